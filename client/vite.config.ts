@@ -1,0 +1,31 @@
+import { defineConfig } from 'vite';
+import vue from '@vitejs/plugin-vue';
+import { quasar, transformAssetUrls } from '@quasar/vite-plugin';
+import { buildSettings } from './build-settings';
+
+const settings = buildSettings(process.env);
+
+export default defineConfig({
+  base: '/',
+  define: {
+    __QUILLMERE_LIVE_ORIGIN__: JSON.stringify(settings.liveOrigin),
+    __QUILLMERE_AUTH_SALT__: JSON.stringify(settings.authSalt),
+    __QUILLMERE_ASSET_SCHEME__: JSON.stringify(settings.assetScheme),
+    __QUILLMERE_ASSET_HOST__: JSON.stringify(settings.assetHost),
+  },
+  plugins: [
+    vue({ template: { transformAssetUrls } }),
+    quasar({ sassVariables: false }),
+  ],
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    target: 'es2022',
+  },
+  test: {
+    environment: 'happy-dom',
+    include: ['**/*.test.ts'],
+    exclude: ['node_modules/**', 'dist/**', 'tests/e2e/**'],
+    setupFiles: ['tests/unit/setup.ts'],
+  },
+});
