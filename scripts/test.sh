@@ -9,6 +9,7 @@ mkdir -p "$results"
 
 port=$(node scripts/free-port.js)
 export QUILLMERE_SIM_PORT=$port
+export QUILLMERE_BUNDLE_PORT=$(node scripts/free-port.js)
 export QUILLMERE_LIVE_ORIGIN=http://127.0.0.1:$port
 echo "test: building with live origin $QUILLMERE_LIVE_ORIGIN"
 if ! make --no-print-directory build >"$results/build.log" 2>&1; then
