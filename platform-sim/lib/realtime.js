@@ -1,0 +1,153 @@
+'use strict';
+// The realtime socket: WebSocket upgrades on the HTTP port at "/ws/<instance>"
+// with the session token as query key `s`. Frames are JSON objects routed by
+// their target `t` within the sender's organisation.
+
+const { WebSocketServer } = require('ws');
+const { userById } = require('./state');
+
+const INSTANCE_RE = /^\/ws\/([A-Za-z0-9]{1,64})\/?$/;
+
+function createRealtime(server, sim) {
+  const wss = new WebSocketServer({ noServer: true, maxPayload: 1024 * 1024 });
+  const clients = new Set(); // { ws, uid, os, instance, igs }
+
+  function refuse(socket, status, text) {
+    socket.end(`HTTP/1.1 ${status} ${text}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
+  }
+
+  server.on('upgrade', (req, socket, head) => {
+    if (sim.down) {
+      socket.destroy();
+      return;
+    }
+    const url = new URL(req.url, 'http://sim.invalid');
+    const m = INSTANCE_RE.exec(url.pathname);
+    const session = sim.sessions.lookup(url.searchParams.get('s') || '');
+    // The token is left out of the log on purpose.
+    sim.logRequest({ method: 'GET', path: url.pathname, query: { upgrade: 'websocket' }, time: Date.now(), user: session ? session.uid : null });
+    if (!m) {
+      sim.log(`unknown endpoint: websocket ${url.pathname}`);
+      refuse(socket, 404, 'Not Found');
+      return;
+    }
+    if (!session) {
+      refuse(socket, 401, 'Unauthorized');
+      return;
+    }
+    wss.handleUpgrade(req, socket, head, (ws) => {
+      const client = { ws, uid: session.uid, os: session.os, instance: m[1], token: session.token, igs: [] };
+      const wasOnline = isOnline(client.uid);
+      clients.add(client);
+      ws.on('message', (data, isBinary) => onFrame(client, isBinary ? null : data.toString('utf8')));
+      ws.on('close', () => {
+        clients.delete(client);
+        if (!isOnline(client.uid)) announcePresence(client.os, client.uid, 'offline');
+      });
+      ws.on('error', () => {});
+      if (!wasOnline) announcePresence(client.os, client.uid, 'online');
+    });
+  });
+
+  function isOnline(uid) {
+    for (const c of clients) if (c.uid === uid) return true;
+    return false;
+  }
+
+  function presenceWord(uid) {
+    return isOnline(uid) ? 'online' : 'offline';
+  }
+
+  function announcePresence(os, uid, word) {
+    broadcast(os, { a: 'presence', type: 'presence', presence: { [uid]: word } }, null);
+  }
+
+  function deliver(client, frame) {
+    if (client.ws.readyState !== client.ws.OPEN) return false;
+    client.ws.send(JSON.stringify(frame));
+    return true;
+  }
+
+  function broadcast(os, frame, except) {
+    let n = 0;
+    for (const c of clients) if (c.os === os && c !== except && deliver(c, frame)) n++;
+    return n;
+  }
+
+  // Sends a frame to "#all#" of an organisation, or to one user's sockets.
+  // Returns how many sockets it reached.
+  function send(os, target, frame) {
+    if (!target || target === '#all#') return broadcast(os, frame, null);
+    let n = 0;
+    for (const c of clients) if (c.os === os && c.uid === target && deliver(c, frame)) n++;
+    return n;
+  }
+
+  function onFrame(client, text) {
+    let frame;
+    try {
+      frame = JSON.parse(text);
+    } catch {
+      frame = null;
+    }
+    if (!frame || typeof frame !== 'object' || Array.isArray(frame)) {
+      sim.log(`realtime: dropped a frame that is not a JSON object from user ${client.uid}`);
+      return;
+    }
+    const kind = frame.a || frame.type || frame.action;
+    if (kind === 'presence') {
+      const ids = Array.isArray(frame.uids) && frame.uids.length ? frame.uids.map(String) : sim.state.users.map((u) => u.id);
+      const presence = {};
+      for (const id of ids) if (userById(sim.state, id)) presence[id] = presenceWord(id);
+      deliver(client, { a: 'presence', type: 'presence', presence, VC: sim.state.vc });
+      return;
+    }
+    if (kind === 'ping') {
+      deliver(client, { a: 'pong', type: 'pong', ts: Date.now() });
+      return;
+    }
+    if (frame.r === 'igs') {
+      client.igs = Array.isArray(frame.igs) ? frame.igs.map(String) : [];
+      return;
+    }
+    if (kind === 'activity' || kind === 'ping_active') return;
+
+    // Relay: the sender is who the session says, whatever the frame claims.
+    const out = { ...frame, f: client.uid, os: client.os };
+    if (out.s !== client.uid && out.s !== userEmail(client.uid)) out.s = client.uid;
+    const t = frame.t;
+    if (t === '#all#' || t === undefined || t === '') {
+      broadcast(client.os, out, client);
+    } else if (t === '#self#') {
+      for (const c of clients) if (c !== client && c.uid === client.uid) deliver(c, out);
+    } else {
+      for (const c of clients) if (c.os === client.os && c.uid === String(t) && c !== client) deliver(c, out);
+    }
+  }
+
+  function userEmail(uid) {
+    const u = userById(sim.state, uid);
+    return u ? u.email : undefined;
+  }
+
+  function dropAll() {
+    const n = clients.size;
+    for (const c of clients) c.ws.terminate();
+    clients.clear();
+    return n;
+  }
+
+  // Closes the sockets of one session token (an expired or signed-out session).
+  function dropToken(token) {
+    for (const c of [...clients]) if (c.token === token) c.ws.terminate();
+  }
+
+  function close() {
+    dropAll();
+    wss.close();
+  }
+
+  return { send, dropAll, dropToken, close, presenceWord, count: () => clients.size };
+}
+
+module.exports = { createRealtime };

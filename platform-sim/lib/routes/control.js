@@ -1,0 +1,100 @@
+'use strict';
+// The simulator's own control interface under "/__sim/" (JSON in, JSON out),
+// for tests and demos. It keeps answering while the platform is "down".
+
+const { httpError } = require('../router');
+const { addInbound, userByEmail } = require('../state');
+
+// The realtime frame that announces a new customer message to the organisation.
+function newMessageFrame(row, message) {
+  return {
+    t: '#all#',
+    c: row.id,
+    i: message.id,
+    b: message.b,
+    ...(message.me ? { me: message.me } : {}),
+    d: message.d,
+    f: '0',
+    os: message.os,
+    chan: row.c,
+    channel: row.c,
+    oc: row.oc,
+    tc: row.tc,
+    n: row.n,
+    x: row.x,
+    g: [].concat(row.g || []),
+    gr: [].concat(row.gr || row.g || []),
+  };
+}
+
+function register(router, sim) {
+  const post = (path, fn) => router.add('POST', path, fn);
+
+  router.add('GET', '/__sim/health', () => ({ ok: true, down: sim.down }));
+
+  post('/__sim/down', () => {
+    sim.down = true;
+    const dropped = sim.realtime.dropAll();
+    sim.log('platform is down (HTTP answers withheld, sockets refused)');
+    return { ok: true, down: true, dropped };
+  });
+
+  post('/__sim/up', () => {
+    sim.down = false;
+    sim.log('platform is up');
+    return { ok: true, down: false };
+  });
+
+  router.add('GET', '/__sim/requests', (ctx) => {
+    const prefix = ctx.query.path || '';
+    return { ok: true, requests: sim.requests.filter((r) => r.path.startsWith(prefix)) };
+  });
+  router.add('DELETE', '/__sim/requests', () => {
+    sim.requests.length = 0;
+    return { ok: true };
+  });
+
+  post('/__sim/reset', () => {
+    sim.reset();
+    sim.log('state reseeded from fixtures');
+    return { ok: true };
+  });
+
+  post('/__sim/drop-sockets', () => ({ ok: true, dropped: sim.realtime.dropAll() }));
+
+  post('/__sim/inbound', async (ctx) => {
+    const body = await ctx.body();
+    const { row, message, created } = addInbound(sim.state, body);
+    const delivered = sim.realtime.send(sim.state.org.id, '#all#', newMessageFrame(row, message));
+    return { ok: true, created, conversation: row, message, delivered };
+  });
+
+  // { to: a user id or e-mail, or "#all#"/absent for the organisation; frame: {...} }
+  post('/__sim/push', async (ctx) => {
+    const { to, frame } = await ctx.body();
+    if (!frame || typeof frame !== 'object' || Array.isArray(frame)) throw httpError(400, 'frame must be a JSON object');
+    let target = to ? String(to) : '#all#';
+    if (target.includes('@')) {
+      const u = userByEmail(sim.state, target);
+      if (!u) throw httpError(404, `no user ${target}`);
+      target = u.id;
+    }
+    return { ok: true, delivered: sim.realtime.send(sim.state.org.id, target, frame) };
+  });
+
+  // A session for a demo user without the sign-in exchange: { email } -> { token, uid }.
+  post('/__sim/login', async (ctx) => {
+    const { email } = await ctx.body();
+    const u = userByEmail(sim.state, email);
+    if (!u) throw httpError(404, `no user ${email}`);
+    return { ok: true, token: sim.sessions.create(u.id, sim.state.org.id), uid: u.id };
+  });
+
+  router.add('GET', '/__sim/conversation', (ctx) => {
+    const row = sim.state.conversations.get(ctx.query.id || '');
+    if (!row) throw httpError(404, `no conversation ${ctx.query.id}`);
+    return { ok: true, conversation: row, messages: sim.state.messages.get(row.id) };
+  });
+}
+
+module.exports = { register, newMessageFrame };

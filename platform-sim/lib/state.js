@@ -1,0 +1,140 @@
+'use strict';
+// The demo organisation in memory. Loaded from the fixture files on start and
+// on reset; nothing is written back, so a restart reseeds.
+
+const fs = require('node:fs');
+const path = require('node:path');
+const crypto = require('node:crypto');
+
+const FIXTURES = path.join(__dirname, '..', 'fixtures');
+
+function readFixture(name) {
+  return JSON.parse(fs.readFileSync(path.join(FIXTURES, name), 'utf8'));
+}
+
+// A new 24-hex id whose first 8 digits are the time, like the platform's ids.
+function newId(nowSec = Math.floor(Date.now() / 1000)) {
+  return nowSec.toString(16).padStart(8, '0') + crypto.randomBytes(8).toString('hex');
+}
+
+const nowSec = () => Math.floor(Date.now() / 1000);
+
+function loadState() {
+  const meta = readFixture('meta.json');
+  // Move every fixture time forward by the same amount so the demo looks live.
+  const shift = Math.max(0, nowSec() - 120 - meta.epoch);
+  const shiftTimes = (obj, keys) => {
+    for (const k of keys) if (typeof obj[k] === 'number') obj[k] += shift;
+    return obj;
+  };
+
+  const org = readFixture('org.json');
+  const users = readFixture('users.json');
+  const { inboxes, topics } = readFixture('inboxes.json');
+  const channels = readFixture('channels.json').map((c) => shiftTimes(c, ['d']));
+  const tags = readFixture('tags.json');
+  const contacts = readFixture('contacts.json').map((c) => shiftTimes(c, ['da']));
+  const conversations = new Map();
+  const messages = new Map();
+  for (const row of readFixture('conversations.json')) {
+    const { messages: list, ...rest } = row;
+    conversations.set(rest.id, shiftTimes(rest, ['d', 'last_customer_msg_at']));
+    messages.set(rest.id, list.map((m) => shiftTimes(m, ['d'])));
+  }
+
+  const state = {
+    org,
+    users,
+    inboxes,
+    topics,
+    channels,
+    tags,
+    contacts,
+    conversations,
+    messages,
+    prefs: new Map(), // user id -> { key: value }
+    vc: process.env.QUILLMERE_SIM_VC || '1',
+  };
+  return state;
+}
+
+function userById(state, id) {
+  return state.users.find((u) => u.id === id) || null;
+}
+
+function userByEmail(state, email) {
+  const e = String(email || '').trim().toLowerCase();
+  return state.users.find((u) => u.email === e) || null;
+}
+
+function channelFor(state, code, ourHandle) {
+  return (
+    state.channels.find((c) => c.c === code && (!ourHandle || c.oc === ourHandle)) ||
+    state.channels.find((c) => c.c === code) ||
+    null
+  );
+}
+
+// Adds an inbound customer message to a conversation (found by id, or by
+// channel code and customer handle, or created) and updates its row.
+// Returns { row, message, created } or throws an Error with status 400/404.
+function addInbound(state, { conversation, channel, handle, text, name, media }) {
+  const body = typeof text === 'string' ? text : '';
+  if (!body && !media) throw Object.assign(new Error('text is required'), { status: 400 });
+  let row = null;
+  let created = false;
+  if (conversation) {
+    row = state.conversations.get(String(conversation));
+    if (!row) throw Object.assign(new Error(`no conversation ${conversation}`), { status: 404 });
+  } else {
+    const code = String(channel || '').trim().toLowerCase();
+    const tc = String(handle || '').trim();
+    if (!code || !tc) throw Object.assign(new Error('give conversation, or channel and handle'), { status: 400 });
+    row = [...state.conversations.values()].find((r) => r.c === code && r.tc === tc) || null;
+    if (!row) {
+      const chan = channelFor(state, code);
+      const id = newId();
+      const contact = { id: newId(), n: name || tc, t: [], ow: [], dnc: 0, ds: 1, da: nowSec() };
+      if (tc.includes('@')) contact.e = tc;
+      else if (/^\+?\d{6,15}$/.test(tc)) contact.p = tc.replace(/^\+/, '');
+      state.contacts.push(contact);
+      row = {
+        id,
+        c: code,
+        oc: chan ? chan.oc : '',
+        tc,
+        n: name || tc,
+        l: '',
+        b: '',
+        d: nowSec(),
+        ur: 0,
+        g: chan ? chan.g : state.inboxes[0].id,
+        gr: [chan ? chan.g : state.inboxes[0].id],
+        ds: 1,
+        x: contact.id,
+        u: '',
+        s: '',
+        tags: [],
+        lang: 'en',
+      };
+      state.conversations.set(id, row);
+      state.messages.set(id, []);
+      created = true;
+    }
+  }
+  const d = nowSec();
+  const message = { id: newId(d), c: row.id, b: body, d, os: state.org.id, oc: row.c, f: '0' };
+  if (media) message.me = String(media);
+  state.messages.get(row.id).push(message);
+  row.b = body || row.b;
+  row.d = d;
+  row.last_customer_msg_at = d;
+  row.ur = (typeof row.ur === 'number' ? row.ur : 0) + 1;
+  row.s = '';
+  // A customer writing again reopens a closed or waiting conversation.
+  row.ds = 1;
+  if (row.status === 'Closed') delete row.status;
+  return { row, message, created };
+}
+
+module.exports = { loadState, newId, nowSec, userById, userByEmail, channelFor, addInbound };

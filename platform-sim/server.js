@@ -1,0 +1,203 @@
+'use strict';
+// Quillmere platform simulator: serves the built client and answers the
+// platform's HTTP interface and realtime socket from a seeded demo
+// organisation, on loopback. See README.md.
+
+const http = require('node:http');
+const path = require('node:path');
+
+const { sendJson, parseBody, parseCookies } = require('./lib/http');
+const { createStatic } = require('./lib/static');
+const { embeddedOriginMatcher, applyCors } = require('./lib/cors');
+const { createRouter } = require('./lib/router');
+const { createSessions, tokenFromRequest } = require('./lib/sessions');
+const { loadState, userById } = require('./lib/state');
+const { createRealtime } = require('./lib/realtime');
+
+const ROUTE_MODULES = [require('./lib/routes/control')];
+
+const REQUEST_LOG_LIMIT = 5000;
+
+function defaultLog(line) {
+  console.log(`[sim] ${line}`);
+}
+
+function configFrom(opts) {
+  const env = process.env;
+  const port = opts.port ?? (env.QUILLMERE_SIM_PORT !== undefined && env.QUILLMERE_SIM_PORT !== '' ? Number(env.QUILLMERE_SIM_PORT) : 8787);
+  if (!Number.isInteger(port) || port < 0 || port > 65535) throw new Error(`invalid port: ${port}`);
+  return {
+    port,
+    host: opts.host || '127.0.0.1',
+    dist: path.resolve(opts.dist || path.join(__dirname, '..', 'client', 'dist')),
+    salt: opts.salt || env.QUILLMERE_AUTH_SALT || 'QUILLMERE',
+    assetScheme: opts.assetScheme || env.QUILLMERE_ASSET_SCHEME || 'quillmere',
+    assetHost: opts.assetHost || env.QUILLMERE_ASSET_HOST || 'bundle.localhost',
+    log: opts.log || defaultLog,
+  };
+}
+
+// Starts a simulator. Resolves to { port, url, sim, close }.
+async function start(opts = {}) {
+  const config = configFrom(opts);
+  const router = createRouter();
+  const sim = {
+    config,
+    router,
+    state: loadState(),
+    sessions: createSessions(),
+    requests: [],
+    down: false,
+    realtime: null,
+    log: config.log,
+    logRequest(entry) {
+      sim.requests.push(entry);
+      if (sim.requests.length > REQUEST_LOG_LIMIT) sim.requests.splice(0, sim.requests.length - REQUEST_LOG_LIMIT);
+    },
+    reset() {
+      sim.state = loadState();
+      sim.sessions.clear();
+      sim.requests.length = 0;
+      sim.realtime.dropAll();
+    },
+  };
+  const statics = createStatic(config.dist);
+  const isEmbedded = embeddedOriginMatcher({ scheme: config.assetScheme, host: config.assetHost });
+  for (const mod of ROUTE_MODULES) mod.register(router, sim);
+
+  const server = http.createServer((req, res) => {
+    handle(req, res).catch((err) => {
+      config.log(`error in ${req.method} ${req.url}: ${err && err.stack ? err.stack : err}`);
+      if (!res.headersSent) sendJson(res, 500, { ok: false, err: 'internal simulator error' });
+      else res.destroy();
+    });
+  });
+
+  async function handle(req, res) {
+    const url = new URL(req.url, 'http://sim.invalid');
+    const pathname = url.pathname;
+    const isControl = pathname.startsWith('/__sim/');
+    if (sim.down && !isControl) {
+      // The platform is "down": no answer at all, so the caller sees a network error.
+      req.socket.destroy();
+      return;
+    }
+    applyCors(req, res, isEmbedded);
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, { 'Content-Length': 0 });
+      res.end();
+      return;
+    }
+
+    const cookies = parseCookies(req.headers.cookie);
+    const token = tokenFromRequest(req, cookies);
+    const session = sim.sessions.lookup(token);
+    const query = Object.fromEntries(url.searchParams);
+    if (!isControl) {
+      sim.logRequest({ method: req.method, path: pathname, query, time: Date.now(), user: session ? session.uid : null });
+    }
+
+    const action = url.searchParams.get('a') || '';
+    const found = router.match(req.method, pathname, action);
+    if (found) {
+      let bodyPromise = null;
+      const ctx = {
+        req,
+        res,
+        sim,
+        url,
+        path: pathname,
+        query,
+        action,
+        rest: found.rest,
+        cookies,
+        token,
+        session,
+        user: session ? userById(sim.state, session.uid) : null,
+        body: () => (bodyPromise ||= parseBody(req)),
+      };
+      let result;
+      try {
+        result = await found.handler(ctx);
+      } catch (err) {
+        if (!err || !err.status) throw err;
+        result = { status: err.status, json: { ok: false, err: err.message } };
+      }
+      if (result === undefined || res.headersSent) return;
+      if (result && result.json !== undefined && result.status) sendJson(res, result.status, result.json, result.headers);
+      else sendJson(res, 200, result);
+      return;
+    }
+    if (statics.serve(req, res, pathname)) return;
+
+    const label = `${req.method} ${pathname}${action ? `?a=${action}` : ''}`;
+    config.log(`unknown endpoint: ${label}`);
+    sendJson(res, 404, { ok: false, err: `unknown endpoint: ${label}` });
+  }
+
+  sim.realtime = createRealtime(server, sim);
+
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(config.port, config.host, () => {
+      server.off('error', reject);
+      resolve();
+    });
+  });
+  const port = server.address().port;
+  sim.port = port;
+
+  return {
+    port,
+    url: `http://${config.host}:${port}`,
+    sim,
+    close() {
+      sim.realtime.close();
+      server.closeAllConnections();
+      return new Promise((resolve) => server.close(() => resolve()));
+    },
+  };
+}
+
+function parseArgs(argv) {
+  const opts = {};
+  for (let i = 0; i < argv.length; i++) {
+    const arg = argv[i];
+    const [flag, inline] = arg.includes('=') ? [arg.slice(0, arg.indexOf('=')), arg.slice(arg.indexOf('=') + 1)] : [arg, undefined];
+    const value = () => (inline !== undefined ? inline : argv[++i]);
+    if (flag === '--port') opts.port = Number(value());
+    else if (flag === '--dist') opts.dist = value();
+    else if (flag === '--host') opts.host = value();
+    else if (flag === '--help' || flag === '-h') opts.help = true;
+    else throw new Error(`unknown option: ${arg}`);
+  }
+  return opts;
+}
+
+if (require.main === module) {
+  let opts;
+  try {
+    opts = parseArgs(process.argv.slice(2));
+  } catch (err) {
+    console.error(`${err.message}\nusage: node server.js [--port N] [--dist DIR] [--host ADDR]`);
+    process.exit(2);
+  }
+  if (opts.help) {
+    console.log('usage: node server.js [--port N] [--dist DIR] [--host ADDR]   (see README.md)');
+    process.exit(0);
+  }
+  start(opts).then(
+    ({ url, sim }) => {
+      sim.log(`platform simulator on ${url} (client from ${sim.config.dist})`);
+      const stop = () => process.exit(0);
+      process.on('SIGINT', stop);
+      process.on('SIGTERM', stop);
+    },
+    (err) => {
+      console.error(`platform simulator failed to start: ${err.message}`);
+      process.exit(1);
+    },
+  );
+}
+
+module.exports = { start, parseArgs };
