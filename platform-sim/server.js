@@ -14,7 +14,7 @@ const { createSessions, tokenFromRequest } = require('./lib/sessions');
 const { loadState, userById } = require('./lib/state');
 const { createRealtime } = require('./lib/realtime');
 
-const ROUTE_MODULES = [require('./lib/routes/control')];
+const ROUTE_MODULES = ['control', 'session', 'lang', 'org'].map((name) => require(`./lib/routes/${name}`));
 
 const REQUEST_LOG_LIMIT = 5000;
 
@@ -33,6 +33,7 @@ function configFrom(opts) {
     salt: opts.salt || env.QUILLMERE_AUTH_SALT || 'QUILLMERE',
     assetScheme: opts.assetScheme || env.QUILLMERE_ASSET_SCHEME || 'quillmere',
     assetHost: opts.assetHost || env.QUILLMERE_ASSET_HOST || 'bundle.localhost',
+    wsHost: opts.wsHost || env.QUILLMERE_SIM_WS_HOST || '127.0.0.1',
     log: opts.log || defaultLog,
   };
 }
@@ -48,6 +49,7 @@ async function start(opts = {}) {
     sessions: createSessions(),
     requests: [],
     down: false,
+    gvarsOverrides: {},
     realtime: null,
     log: config.log,
     logRequest(entry) {
@@ -56,6 +58,7 @@ async function start(opts = {}) {
     },
     reset() {
       sim.state = loadState();
+      sim.gvarsOverrides = {};
       sim.sessions.clear();
       sim.requests.length = 0;
       sim.realtime.dropAll();

@@ -45,3 +45,13 @@ function httpError(status, message) {
 }
 
 module.exports = { createRouter, httpError };
+
+// The signed-in user of a request, or a 401 error.
+function requireUser(ctx) {
+  if (!ctx.session || !ctx.user) {
+    throw httpError(401, ctx.sim.sessions.isExpired(ctx.token) ? 'Session expired. Please sign in again.' : 'Not signed in');
+  }
+  return ctx.user;
+}
+
+module.exports.requireUser = requireUser;

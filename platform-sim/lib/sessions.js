@@ -22,16 +22,16 @@ function createSessions() {
       const s = token ? byToken.get(token) : null;
       return Boolean(s && s.expired);
     },
-    // Expires one token, or every session of a user; returns how many.
+    // Expires one token, or every session of a user; returns the tokens expired.
     expire({ token, uid }) {
-      let n = 0;
+      const out = [];
       for (const s of byToken.values()) {
         if (!s.expired && ((token && s.token === token) || (uid && s.uid === uid))) {
           s.expired = true;
-          n++;
+          out.push(s.token);
         }
       }
-      return n;
+      return out;
     },
     remove(token) {
       return byToken.delete(token);

@@ -54,6 +54,7 @@ function loadState() {
     messages,
     prefs: new Map(), // user id -> { key: value }
     vc: process.env.QUILLMERE_SIM_VC || '1',
+    loadedAt: Date.now(),
   };
   return state;
 }

@@ -1,0 +1,108 @@
+'use strict';
+// The global variables record: everything the client needs to know about the
+// signed-in user, the organisation and the realtime socket.
+
+const { userById } = require('./state');
+
+function tagsWithCounts(state) {
+  return state.tags.map((t) => ({ ...t, s: state.contacts.filter((c) => (c.t || []).includes(t.i)).length }));
+}
+
+// Inbox and internal-topic ids the user belongs to.
+function accessibleGroupIds(state, uid) {
+  return [...state.inboxes, ...state.topics].filter((g) => g.members.includes(uid)).map((g) => g.id);
+}
+
+function userPrefs(state, uid) {
+  if (!state.prefs.has(uid)) state.prefs.set(uid, {});
+  return state.prefs.get(uid);
+}
+
+function isAdmin(user) {
+  return Boolean(user && (user.role === 'admin' || (user.R || []).includes('a')));
+}
+
+function buildGvars(sim, session) {
+  const { state } = sim;
+  const user = userById(state, session.uid);
+  const org = state.org;
+  const prefs = userPrefs(state, user.id);
+  const lang = prefs.ul || user.lang || 'en';
+  const codes = user.R || [];
+  const permissions = Object.fromEntries(codes.map((c) => [c, true]));
+  const tags = tagsWithCounts(state);
+  const orgs = [{ os: org.id, name: org.name, lo: org.logo, logo: org.logo, active: true }];
+  const record = {
+    ok: true,
+    UID: user.id,
+    uid: user.id,
+    u: user.id,
+    UNAME: user.name,
+    uname: user.name,
+    name: user.name,
+    UN: user.first,
+    NAME: user.name,
+    nf: user.first,
+    FNAME: user.name,
+    NF: user.first,
+    NL: user.last,
+    UEMAIL: user.email,
+    uemail: user.email,
+    email: user.email,
+    e: user.email,
+    UOS: org.id,
+    OS: org.id,
+    uos: org.id,
+    os: org.id,
+    ORGNAME: org.name,
+    orgname: org.name,
+    org_name: org.name,
+    ORGLOGO: org.logo,
+    orglogo: org.logo,
+    ORGWEBSITE: org.website || 'na',
+    ORGS: orgs,
+    orgs,
+    S: session.token,
+    VC: state.vc,
+    DOMAIN: sim.config.wsHost,
+    WSP: sim.port,
+    R: codes.slice(),
+    r: codes.slice(),
+    roles: codes.slice(),
+    role: user.role,
+    UROLE: user.role,
+    su: false,
+    SU: false,
+    is_super: false,
+    isSuper: false,
+    super: false,
+    isSuperUser: false,
+    IS_SUPERUSER: false,
+    permissions,
+    perms: permissions,
+    UL: lang,
+    ul: lang,
+    BGo: org.background,
+    ALLOW_USER_BG: true,
+    allowUserBg: true,
+    proUaTime: state.loadedAt,
+    AUTO_SIGNOUT_INACTIVE: false,
+    auto_signout_inactive: false,
+    HIPAA_MODE: false,
+    AUTO_SIGNOUT_MINUTES: 15,
+    auto_signout_minutes: 15,
+    IGA: accessibleGroupIds(state, user.id),
+    GET_TAGS: tags,
+    tags,
+    crmStages: org.crmStages,
+    crm_stages: org.crmStages,
+    user_status: prefs.user_status || { code: 'available', text: '', emoji: '', clearAt: null, clearDuration: 'never', dnd: false },
+    translation_provider: 'google',
+    TRANSLATION_PROVIDER: 'google',
+  };
+  if (prefs.BGu) record.BGu = prefs.BGu;
+  if (prefs.alert_prefs) record.alert_prefs = prefs.alert_prefs;
+  return { ...record, ...sim.gvarsOverrides };
+}
+
+module.exports = { buildGvars, tagsWithCounts, accessibleGroupIds, userPrefs, isAdmin };
