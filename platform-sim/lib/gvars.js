@@ -18,10 +18,6 @@ function userPrefs(state, uid) {
   return state.prefs.get(uid);
 }
 
-function isAdmin(user) {
-  return Boolean(user && (user.role === 'admin' || (user.R || []).includes('a')));
-}
-
 function buildGvars(sim, session) {
   const { state } = sim;
   const user = userById(state, session.uid);
@@ -105,4 +101,4 @@ function buildGvars(sim, session) {
   return { ...record, ...sim.gvarsOverrides };
 }
 
-module.exports = { buildGvars, tagsWithCounts, accessibleGroupIds, userPrefs, isAdmin };
+module.exports = { buildGvars, tagsWithCounts, accessibleGroupIds, userPrefs };

@@ -78,9 +78,33 @@ function createRealtime(server, sim) {
   // Returns how many sockets it reached.
   function send(os, target, frame) {
     if (!target || target === '#all#') return broadcast(os, frame, null);
+    return sendToUsers(os, [target], frame);
+  }
+
+  function sendToUsers(os, uids, frame) {
     let n = 0;
-    for (const c of clients) if (c.os === os && c.uid === target && deliver(c, frame)) n++;
+    for (const c of clients) if (c.os === os && uids.includes(c.uid) && deliver(c, frame)) n++;
     return n;
+  }
+
+  // Round trip of a protocol ping to one of the user's open sockets, in ms;
+  // null when the user has no open socket or it does not answer in time.
+  function measureRtt(uid, timeoutMs = 1500) {
+    const client = [...clients].find((c) => c.uid === uid && c.ws.readyState === c.ws.OPEN);
+    if (!client) return Promise.resolve(null);
+    return new Promise((resolve) => {
+      const started = process.hrtime.bigint();
+      const timer = setTimeout(() => {
+        client.ws.off('pong', onPong);
+        resolve(null);
+      }, timeoutMs);
+      function onPong() {
+        clearTimeout(timer);
+        resolve(Number(process.hrtime.bigint() - started) / 1e6);
+      }
+      client.ws.once('pong', onPong);
+      client.ws.ping();
+    });
   }
 
   function onFrame(client, text) {
@@ -147,7 +171,13 @@ function createRealtime(server, sim) {
     wss.close();
   }
 
-  return { send, dropAll, dropToken, close, presenceWord, count: () => clients.size };
+  function countFor(uid) {
+    let n = 0;
+    for (const c of clients) if (c.uid === uid) n++;
+    return n;
+  }
+
+  return { send, sendToUsers, measureRtt, dropAll, dropToken, close, presenceWord, countFor, count: () => clients.size };
 }
 
 module.exports = { createRealtime };

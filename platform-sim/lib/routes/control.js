@@ -4,6 +4,7 @@
 
 const { httpError } = require('../router');
 const { addInbound, userByEmail } = require('../state');
+const { viewersOf } = require('../access');
 
 // The realtime frame that announces a new customer message to the organisation.
 function newMessageFrame(row, message) {
@@ -65,7 +66,8 @@ function register(router, sim) {
   post('/__sim/inbound', async (ctx) => {
     const body = await ctx.body();
     const { row, message, created } = addInbound(sim.state, body);
-    const delivered = sim.realtime.send(sim.state.org.id, '#all#', newMessageFrame(row, message));
+    // Only the users who may see the conversation hear of it.
+    const delivered = sim.realtime.sendToUsers(sim.state.org.id, viewersOf(sim.state, row), newMessageFrame(row, message));
     return { ok: true, created, conversation: row, message, delivered };
   });
 

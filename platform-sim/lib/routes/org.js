@@ -3,7 +3,8 @@
 // channels, preferences and backgrounds.
 
 const { httpError, requireUser } = require('../router');
-const { tagsWithCounts, userPrefs, isAdmin } = require('../gvars');
+const { tagsWithCounts, userPrefs, accessibleGroupIds } = require('../gvars');
+const { isAdmin } = require('../access');
 
 // Preference values that are JSON documents are stored parsed.
 const JSON_PREFS = new Set(['alert_prefs', 'user_status']);
@@ -21,8 +22,7 @@ function groupsMap(state, user) {
     d[t.id] = { id: t.id, t: 'i', n: t.n, c: t.c, gr: t.members.slice(), private: t.private, desc: t.desc, topic: true };
   }
   for (const u of state.users) {
-    const iga = [...state.inboxes, ...state.topics].filter((g) => g.members.includes(u.id)).map((g) => g.id);
-    d[u.id] = { id: u.id, t: 'u', n: u.name, e: u.email, iga };
+    d[u.id] = { id: u.id, t: 'u', n: u.name, e: u.email, iga: accessibleGroupIds(state, u.id) };
   }
   return d;
 }
