@@ -1,0 +1,88 @@
+// What the root component does while it is set up and once it is mounted.
+
+import { watch } from 'vue';
+import { Dialog, Notify, Platform, Screen } from 'quasar';
+import type { Router } from 'vue-router';
+import { isMobileHost } from '../api/resolve';
+import { w } from '../i18n';
+import { useGlobalStore } from '../stores/global';
+import { useThemeStore } from '../stores/theme';
+import { sessionLabel } from './session-label';
+import { trackSafeArea } from './safe-area';
+import { startVersionCheck } from './version-check';
+
+/** Cache of the page shell kept by an earlier client; nothing reads it any more. */
+const OLD_SHELL_CACHE = 'quillmere-shell-v1';
+const WIDE_SCREEN_PX = 999;
+
+export function registerNotifyTypes(): void {
+  Notify.registerType('positive', {
+    icon: 'check_circle',
+    color: 'positive',
+    textColor: 'white',
+    classes: 'quillmere-notify-positive',
+  });
+  Notify.registerType('negative', {
+    icon: 'error_outline',
+    color: 'negative',
+    textColor: 'white',
+    classes: 'quillmere-notify-negative',
+  });
+}
+
+/** The browser's blocking alert becomes a dialog with one OK button. */
+export function replaceAlert(): void {
+  window.alert = (text?: unknown) => {
+    Dialog.create({ title: w('Notice'), message: String(text ?? ''), ok: w('OK') });
+  };
+}
+
+/** Step run while the root component is set up. */
+export function setupRoot(): void {
+  const global = useGlobalStore();
+  const theme = useThemeStore();
+  startVersionCheck({
+    browserLike: !isMobileHost(),
+    sendPresence: () => global.sendWS({ a: 'presence', uids: [] }),
+    reload: () => window.location.reload(),
+  });
+  registerNotifyTypes();
+  if (typeof caches !== 'undefined') void caches.delete(OLD_SHELL_CACHE).catch(() => false);
+  replaceAlert();
+  watch(
+    () => Screen.width > WIDE_SCREEN_PX,
+    (wide) => {
+      global.wideScreen = wide;
+      theme.wideScreen = wide;
+    },
+    { immediate: true },
+  );
+}
+
+/** Asks once per page life for permission to show desktop notifications. */
+function askNotificationPermission(): void {
+  if (typeof Notification === 'undefined' || Notification.permission !== 'default') return;
+  try {
+    void Notification.requestPermission().catch(() => undefined);
+  } catch {
+    /* older engines: callback form only, not worth supporting */
+  }
+}
+
+/** Steps run when the root component is mounted; returns the clean-up for unmounting. */
+export function mountRoot(router: Router): () => void {
+  const global = useGlobalStore();
+  const stopSafeArea = trackSafeArea(isMobileHost() && Platform.is.android === true);
+
+  (window as unknown as { __QUILLMERE_ROUTER__?: Router }).__QUILLMERE_ROUTER__ = router;
+
+  void global.fetchGvars();
+  global.setInstance();
+  global.startInactivityTracker();
+  global.dS = sessionLabel();
+  askNotificationPermission();
+
+  return () => {
+    stopSafeArea();
+  };
+}
