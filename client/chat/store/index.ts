@@ -1,0 +1,99 @@
+// The chat workspace's local store and outbox, one of each for the whole page
+// life. Importing this module opens nothing: the database opens on first use,
+// and the browser's online/offline and sign-out listeners are installed once.
+
+import {
+  computed,
+  getCurrentScope,
+  hasInjectionContext,
+  inject,
+  onScopeDispose,
+  watch,
+  type ComputedRef,
+  type InjectionKey,
+  type WatchSource,
+} from 'vue';
+import { clearCacheOnSignout, createStorageService } from './StorageService';
+import { createOutboxService, type OutboxServiceApi } from './OutboxService';
+import { activeOrgId } from './orgId';
+
+export * from './StorageService';
+export * from './OutboxService';
+export * from './orgId';
+export * from './bubbles';
+
+export const StorageService = createStorageService();
+
+const browserWindow = typeof window === 'undefined' ? null : window;
+
+let orgIdSource: () => string = () => activeOrgId();
+
+/**
+ * Tells the outbox where the active organisation comes from; the chat page
+ * passes the global store's variables record (`UOS`, else `OS`). Without it the
+ * stored "quillmere_active_uos" is used.
+ */
+export function setOutboxOrgSource(source: () => string): void {
+  orgIdSource = source;
+}
+
+export const OutboxService: OutboxServiceApi = createOutboxService({
+  storage: StorageService,
+  getOrgId: () => orgIdSource(),
+  events: browserWindow,
+});
+
+if (browserWindow) clearCacheOnSignout(StorageService, browserWindow);
+
+/** Lets a component tree (or a test) use another outbox than the page-wide one. */
+export const outboxKey: InjectionKey<OutboxServiceApi> = Symbol('outbox');
+
+export interface UseOutbox
+  extends Pick<OutboxServiceApi, 'queueMessage' | 'flushOutbox' | 'refreshPendingCount' | 'notifySocketConnected' | 'whenIdle'> {
+  isOnline: ComputedRef<boolean>;
+  pendingCount: ComputedRef<number>;
+  isFlushing: ComputedRef<boolean>;
+  onMessageSent: OutboxServiceApi['onMessageSent'];
+  onStatusChange: OutboxServiceApi['onStatusChange'];
+}
+
+/**
+ * The outbox's operations with read-only views of its state. Listeners
+ * registered through it are removed when the calling component (or effect
+ * scope) goes away, so a remounted page does not register twice.
+ */
+export function useOutbox(): UseOutbox {
+  const outbox = (hasInjectionContext() && inject(outboxKey, null)) || OutboxService;
+  const scoped = <L>(register: (listener: L) => () => void) => (listener: L) => {
+    const remove = register(listener);
+    if (getCurrentScope()) onScopeDispose(remove);
+    return remove;
+  };
+  return {
+    isOnline: computed(() => outbox.state.isOnline),
+    pendingCount: computed(() => outbox.state.pendingCount),
+    isFlushing: computed(() => outbox.state.isFlushing),
+    queueMessage: outbox.queueMessage,
+    flushOutbox: outbox.flushOutbox,
+    refreshPendingCount: outbox.refreshPendingCount,
+    notifySocketConnected: outbox.notifySocketConnected,
+    whenIdle: outbox.whenIdle,
+    onMessageSent: scoped(outbox.onMessageSent),
+    onStatusChange: scoped(outbox.onStatusChange),
+  };
+}
+
+/**
+ * Flushes the outbox whenever the realtime socket is, or becomes, connected
+ * (pass the socket store's connected flag). Returns the stop function; inside
+ * a component it stops with it.
+ */
+export function flushWhenSocketConnects(connected: WatchSource<boolean>, outbox: OutboxServiceApi = OutboxService) {
+  return watch(
+    connected,
+    (now, before) => {
+      if (now && !before) void outbox.notifySocketConnected();
+    },
+    { immediate: true },
+  );
+}
