@@ -53,13 +53,16 @@ describe('live fetch wrapper', () => {
   });
 
   it('ignores a full storage when writing', async () => {
-    const setItem = vi.spyOn(localStorage, 'setItem').mockImplementation(() => {
+    const real = localStorage;
+    const setItem = vi.fn(() => {
       throw new DOMException('full', 'QuotaExceededError');
     });
+    vi.stubGlobal('localStorage', { getItem: () => null, setItem });
     const res = await send('/amiloggedin');
     await flush();
+    vi.stubGlobal('localStorage', real);
     expect(res.status).toBe(200);
-    setItem.mockRestore();
+    expect(setItem).toHaveBeenCalledTimes(1);
     expect(readOfflineCache('/amiloggedin')).toBeNull();
   });
 });
