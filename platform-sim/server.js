@@ -14,7 +14,7 @@ const { createSessions, tokenFromRequest } = require('./lib/sessions');
 const { loadState, userById } = require('./lib/state');
 const { createRealtime } = require('./lib/realtime');
 
-const ROUTE_MODULES = ['control', 'session', 'lang', 'org', 'presence'].map((name) => require(`./lib/routes/${name}`));
+const ROUTE_MODULES = ['control', 'session', 'lang', 'org', 'presence', 'chat'].map((name) => require(`./lib/routes/${name}`));
 
 const REQUEST_LOG_LIMIT = 5000;
 
@@ -34,6 +34,8 @@ function configFrom(opts) {
     assetScheme: opts.assetScheme || env.QUILLMERE_ASSET_SCHEME || 'quillmere',
     assetHost: opts.assetHost || env.QUILLMERE_ASSET_HOST || 'bundle.localhost',
     wsHost: opts.wsHost || env.QUILLMERE_SIM_WS_HOST || '127.0.0.1',
+    // Delays of the "delivered" and "read" states after a reply is sent.
+    deliveryDelays: opts.deliveryDelays || [400, 1500],
     log: opts.log || defaultLog,
   };
 }
@@ -50,7 +52,21 @@ async function start(opts = {}) {
     requests: [],
     down: false,
     gvarsOverrides: {},
+    failSends: false,
+    timers: new Set(),
     realtime: null,
+    // Runs fn after ms unless the simulator is reset or closed first.
+    later(ms, fn) {
+      const timer = setTimeout(() => {
+        sim.timers.delete(timer);
+        fn();
+      }, ms);
+      sim.timers.add(timer);
+    },
+    cancelTimers() {
+      for (const t of sim.timers) clearTimeout(t);
+      sim.timers.clear();
+    },
     log: config.log,
     logRequest(entry) {
       sim.requests.push(entry);
@@ -59,6 +75,8 @@ async function start(opts = {}) {
     reset() {
       sim.state = loadState();
       sim.gvarsOverrides = {};
+      sim.failSends = false;
+      sim.cancelTimers();
       sim.sessions.clear();
       sim.requests.length = 0;
       sim.realtime.dropAll();
@@ -155,6 +173,7 @@ async function start(opts = {}) {
     url: `http://${config.host}:${port}`,
     sim,
     close() {
+      sim.cancelTimers();
       sim.realtime.close();
       server.closeAllConnections();
       return new Promise((resolve) => server.close(() => resolve()));

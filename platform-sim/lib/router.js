@@ -1,7 +1,8 @@
 'use strict';
 // Endpoint table. A route is a method ("GET", "POST", or "ANY") and a path,
-// optionally with the action query key `a` ("/proc2/chat?a=listchat"), or a
-// path prefix ending in "*" ("/js/langs/*", the rest given as ctx.rest).
+// optionally with the action query key `a` ("/proc2/chat?a=listchat"; "?a="
+// alone matches only requests without an action), or a path prefix ending in
+// "*" ("/js/langs/*", the rest given as ctx.rest).
 
 function createRouter() {
   const exact = new Map(); // "METHOD path?a=action" or "METHOD path" -> handler
@@ -21,10 +22,8 @@ function createRouter() {
   // The handler for a request and the rest of a prefix match, or null.
   function match(method, pathname, action) {
     for (const m of [method, 'ANY']) {
-      if (action) {
-        const h = exact.get(`${m} ${pathname}?a=${action}`);
-        if (h) return { handler: h, rest: '' };
-      }
+      const withAction = exact.get(`${m} ${pathname}?a=${action}`);
+      if (withAction) return { handler: withAction, rest: '' };
       const h = exact.get(`${m} ${pathname}`);
       if (h) return { handler: h, rest: '' };
     }

@@ -76,52 +76,57 @@ function channelFor(state, code, ourHandle) {
   );
 }
 
+// The conversation on a channel with a customer handle, made (with a contact)
+// when there is none yet. Returns { row, created }.
+function findOrCreateConversation(state, { channel, handle, name }) {
+  const code = String(channel || '').trim().toLowerCase();
+  const tc = String(handle || '').trim();
+  if (!code || !tc) throw Object.assign(new Error('give conversation, or channel and handle'), { status: 400 });
+  const found = [...state.conversations.values()].find((r) => r.c === code && r.tc === tc);
+  if (found) return { row: found, created: false };
+  const chan = channelFor(state, code);
+  const inbox = chan ? chan.g : state.inboxes[0].id;
+  const contact = { id: newId(), n: name || tc, t: [], ow: [], dnc: 0, ds: 1, da: nowSec() };
+  if (tc.includes('@')) contact.e = tc;
+  else if (/^\+?\d{6,15}$/.test(tc)) contact.p = tc.replace(/^\+/, '');
+  state.contacts.push(contact);
+  const row = {
+    id: newId(),
+    c: code,
+    oc: chan ? chan.oc : '',
+    tc,
+    n: name || tc,
+    l: '',
+    b: '',
+    d: nowSec(),
+    ur: 0,
+    g: inbox,
+    gr: [inbox],
+    ds: 1,
+    x: contact.id,
+    u: '',
+    s: '',
+    tags: [],
+    lang: 'en',
+  };
+  state.conversations.set(row.id, row);
+  state.messages.set(row.id, []);
+  return { row, created: true };
+}
+
 // Adds an inbound customer message to a conversation (found by id, or by
 // channel code and customer handle, or created) and updates its row.
 // Returns { row, message, created } or throws an Error with status 400/404.
 function addInbound(state, { conversation, channel, handle, text, name, media }) {
   const body = typeof text === 'string' ? text : '';
   if (!body && !media) throw Object.assign(new Error('text is required'), { status: 400 });
-  let row = null;
+  let row;
   let created = false;
   if (conversation) {
     row = state.conversations.get(String(conversation));
     if (!row) throw Object.assign(new Error(`no conversation ${conversation}`), { status: 404 });
   } else {
-    const code = String(channel || '').trim().toLowerCase();
-    const tc = String(handle || '').trim();
-    if (!code || !tc) throw Object.assign(new Error('give conversation, or channel and handle'), { status: 400 });
-    row = [...state.conversations.values()].find((r) => r.c === code && r.tc === tc) || null;
-    if (!row) {
-      const chan = channelFor(state, code);
-      const id = newId();
-      const contact = { id: newId(), n: name || tc, t: [], ow: [], dnc: 0, ds: 1, da: nowSec() };
-      if (tc.includes('@')) contact.e = tc;
-      else if (/^\+?\d{6,15}$/.test(tc)) contact.p = tc.replace(/^\+/, '');
-      state.contacts.push(contact);
-      row = {
-        id,
-        c: code,
-        oc: chan ? chan.oc : '',
-        tc,
-        n: name || tc,
-        l: '',
-        b: '',
-        d: nowSec(),
-        ur: 0,
-        g: chan ? chan.g : state.inboxes[0].id,
-        gr: [chan ? chan.g : state.inboxes[0].id],
-        ds: 1,
-        x: contact.id,
-        u: '',
-        s: '',
-        tags: [],
-        lang: 'en',
-      };
-      state.conversations.set(id, row);
-      state.messages.set(id, []);
-      created = true;
-    }
+    ({ row, created } = findOrCreateConversation(state, { channel, handle, name }));
   }
   const d = nowSec();
   const message = { id: newId(d), c: row.id, b: body, d, os: state.org.id, oc: row.c, f: '0' };
@@ -138,4 +143,4 @@ function addInbound(state, { conversation, channel, handle, text, name, media })
   return { row, message, created };
 }
 
-module.exports = { loadState, newId, nowSec, userById, userByEmail, channelFor, addInbound };
+module.exports = { loadState, newId, nowSec, userById, userByEmail, channelFor, findOrCreateConversation, addInbound };

@@ -3,7 +3,7 @@ const { test, describe, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const { md5Units } = require('../lib/md5');
-const { startSim } = require('./helpers');
+const { startSim } = require('../test-support/helpers');
 
 describe('dictionary key digest', () => {
   test('equals standard MD5 for ASCII and Latin-1 texts of every block length', () => {

@@ -1,7 +1,7 @@
 'use strict';
 const { test, describe, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { startSim, openSocket } = require('./helpers');
+const { startSim, openSocket } = require('../test-support/helpers');
 
 const AGENT = 'agent@demo.quillmere.test';
 const THEO = 'theo@demo.quillmere.test';

@@ -1,7 +1,7 @@
 'use strict';
 const { test, describe, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { startSim, rawGet } = require('./helpers');
+const { startSim, rawGet } = require('../test-support/helpers');
 
 describe('serving the client', () => {
   let sim;

@@ -2,7 +2,7 @@
 const { test, describe, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
-const { startSim } = require('./helpers');
+const { startSim } = require('../test-support/helpers');
 
 const p3 = (email, password, salt = 'QUILLMERE') => crypto.createHash('sha512').update(email + password + salt).digest('hex');
 

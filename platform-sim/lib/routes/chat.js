@@ -1,0 +1,216 @@
+'use strict';
+// Customer conversations: the list with paging and search, read marks, the
+// messages of a thread, and sending replies with delivery states afterwards.
+
+const crypto = require('node:crypto');
+const { httpError, requireUser } = require('../router');
+const { newId, nowSec, findOrCreateConversation } = require('../state');
+const { canSee, viewersOf, isAdmin } = require('../access');
+
+const META = new Set(['f', 'fb', 'facebook', 'ig', 'ins', 'instagram']);
+const SMS = new Set(['tw', 'tx', 'cd', 'z', 'bw', 'sw', 'sms', 'mms']);
+const EMAIL = new Set(['gm', 'g', 'gmail', 'o', 'outlook', 'e', 'email', 'o365', 'imap']);
+const TEMP_ID = /^(gm|sig|rcs|ch)-[A-Za-z0-9]{21}$/;
+const WINDOW_SECONDS = 24 * 3600;
+
+function positiveInt(value, fallback, name) {
+  if (value === undefined || value === '') return fallback;
+  const n = Number(value);
+  if (!Number.isInteger(n) || n < 1) throw httpError(400, `${name} must be a positive whole number`);
+  return n;
+}
+
+const digits = (s) => String(s || '').replace(/\D/g, '');
+
+// Whether a row belongs to a phone number or e-mail address (contact hand-off).
+function matchesHandle(row, handle) {
+  const h = String(handle).trim().toLowerCase();
+  if (h.includes('@')) return String(row.tc || '').toLowerCase() === h;
+  const d = digits(h);
+  const tc = digits(row.tc);
+  return d.length >= 7 && tc.length >= 7 && (tc === d || tc.endsWith(d) || d.endsWith(tc));
+}
+
+// Page p of rows: the first page holds `first` rows, later pages `later` rows each.
+function pageOf(rows, p, first, later) {
+  const start = p === 1 ? 0 : first + (p - 2) * later;
+  return rows.slice(start, start + (p === 1 ? first : later));
+}
+
+function register(router, sim) {
+  const state = () => sim.state;
+  const byRecent = (a, b) => b.d - a.d;
+  const visibleRows = (user) => [...state().conversations.values()].filter((r) => canSee(state(), user, r));
+
+  function internalRows(user) {
+    // Internal-chat history is not simulated: topics are listed without unread messages.
+    return state()
+      .topics.filter((t) => t.members.includes(user.id) || (!t.private && isAdmin(user)))
+      .map((t) => ({ id: t.id, c: 'it', n: t.n, g: t.id, gr: t.members.slice(), ur: 0, s: '', d: parseInt(t.id.slice(0, 8), 16), b: '' }));
+  }
+
+  router.add('GET', '/proc2/chat?a=listchat', (ctx) => {
+    const user = requireUser(ctx);
+    const q = ctx.query;
+    if (q.c === 'it') return { ok: true, result: internalRows(user) };
+    let rows = visibleRows(user).filter((r) => (q.c === 'ai' ? r.c === 'ai' : r.c !== 'ai' && r.c !== 'it'));
+    if (q.ds !== undefined && q.ds !== '') {
+      const ds = Number(q.ds);
+      if (!Number.isInteger(ds)) throw httpError(400, 'ds must be a whole number');
+      if (ds !== 0) rows = rows.filter((r) => (r.ds || 1) === ds);
+    }
+    if (q.igs) {
+      const ids = q.igs.split(',').filter(Boolean);
+      rows = rows.filter((r) => [...[].concat(r.g || []), ...(r.gr || [])].some((id) => ids.includes(id)));
+    }
+    if (q.x) rows = rows.filter((r) => r.x === q.x);
+    if (q.qchat) rows = rows.filter((r) => matchesHandle(r, q.qchat));
+    rows.sort(byRecent);
+    if (q.r !== undefined) return { ok: true, result: rows.slice(0, positiveInt(q.r, 20, 'r')) };
+    const p = positiveInt(q.p, 1, 'p');
+    return { ok: true, result: pageOf(rows, p, positiveInt(q.lf, 50, 'lf'), positiveInt(q.l, 100, 'l')) };
+  });
+
+  // Search: "?qchat=<term>" (names, handles, previews, subjects, message texts);
+  // with r=1 the term may be a conversation id, and a contact id finds that
+  // contact's conversations.
+  router.add('GET', '/proc2/chat?a=', (ctx) => {
+    const user = requireUser(ctx);
+    const term = String(ctx.query.qchat ?? '').trim();
+    if (ctx.query.qchat === undefined) throw httpError(400, 'qchat is required');
+    const limit = positiveInt(ctx.query.r, 50, 'r');
+    if (!term) return [];
+    const rows = visibleRows(user).filter((r) => r.c !== 'it');
+    const exact = rows.filter((r) => r.id === term || r.x === term);
+    if (exact.length) return exact.sort(byRecent).slice(0, limit);
+    const t = term.toLowerCase();
+    const d = digits(term);
+    const hit = (r) =>
+      ['n', 'l', 'tc', 'b', 'sub'].some((k) => String(r[k] || '').toLowerCase().includes(t)) ||
+      (d.length >= 4 && digits(r.tc).includes(d)) ||
+      (state().messages.get(r.id) || []).some((m) => String(m.b || '').toLowerCase().includes(t));
+    return rows.filter(hit).sort(byRecent).slice(0, limit);
+  });
+
+  router.add('GET', '/proc2/chat?a=markread', (ctx) => {
+    const user = requireUser(ctx);
+    let marked = 0;
+    for (const id of String(ctx.query.c || '').split(',').filter(Boolean)) {
+      const row = state().conversations.get(id);
+      if (row && canSee(state(), user, row)) {
+        row.ur = 0;
+        marked++;
+      }
+    }
+    return { ok: true, marked };
+  });
+
+  router.add('GET', '/proc2/chat?a=unread', (ctx) => {
+    const user = requireUser(ctx);
+    const row = state().conversations.get(String(ctx.query.c || ''));
+    if (!row || !canSee(state(), user, row)) throw httpError(404, 'no such conversation');
+    if (!(row.ur > 0)) row.ur = 1;
+    return { ok: true };
+  });
+
+  // Messages of a thread, oldest first; page 1 is the newest `lf`, each later
+  // page the `l` before it.
+  router.add('GET', '/proc2/chat?a=rms', (ctx) => {
+    const user = requireUser(ctx);
+    const row = state().conversations.get(String(ctx.query.h_id || ''));
+    if (!row) throw httpError(404, 'no such conversation');
+    if (!canSee(state(), user, row)) return { ok: false, err: 'Access denied' };
+    const all = (state().messages.get(row.id) || []).slice().sort((a, b) => b.d - a.d);
+    const p = positiveInt(ctx.query.p, 1, 'p');
+    const page = pageOf(all, p, positiveInt(ctx.query.lf, 50, 'lf'), positiveInt(ctx.query.l, 100, 'l'));
+    return { ok: true, result: page.reverse() };
+  });
+
+  // Stores an agent's reply and tells the conversation's viewers; the carrier's
+  // delivery states follow as msg_status frames.
+  function sendReply(user, { conversationId, channel, to, text, tempId, sub, media, metaTag }) {
+    let row = conversationId ? state().conversations.get(conversationId) : null;
+    let created = false;
+    if (!row) {
+      if (conversationId && !TEMP_ID.test(conversationId)) throw httpError(404, 'no such conversation');
+      if (!channel || !to) throw httpError(400, 'a new conversation needs channel and to');
+      ({ row, created } = findOrCreateConversation(state(), { channel, handle: to }));
+    }
+    if (!canSee(state(), user, row)) throw httpError(403, 'Access denied');
+    if (!text && !media) throw httpError(400, 'Message text is required');
+    if (sim.failSends) {
+      return { failure: { ok: false, err: 'Carrier rejected the message', err2: 'failure simulated by the platform simulator', code: 30007 } };
+    }
+    const lastCustomer = row.last_customer_msg_at || row.d;
+    if (META.has(row.c) && !metaTag && nowSec() - lastCustomer > WINDOW_SECONDS) {
+      return { failure: { ok: false, err: 'Outside the 24-hour messaging window', err2: 'send with a message tag', code: 10 } };
+    }
+    const d = nowSec();
+    const mi = `sim-${crypto.randomBytes(6).toString('hex')}`;
+    const message = { id: newId(d), c: row.id, b: text, d, s: user.id, f: user.id, os: state().org.id, oc: row.c, st: 'sent', mi };
+    if (media) message.me = media;
+    if (sub) message.sub = sub;
+    state().messages.get(row.id).push(message);
+    Object.assign(row, { b: text || row.b, d, s: user.id, ur: 0 });
+
+    const viewers = viewersOf(state(), row);
+    const frame = { t: '#all#', ...message, i: message.id, chan: row.c, channel: row.c, n: row.n, tc: row.tc, g: [].concat(row.g || []), gr: [].concat(row.gr || []) };
+    if (tempId) frame.ri = tempId;
+    sim.realtime.sendToUsers(state().org.id, viewers, frame);
+    scheduleStatuses(row, message, viewers);
+    return { row, message, created };
+  }
+
+  function scheduleStatuses(row, message, viewers) {
+    if (EMAIL.has(row.c)) return; // mail has no delivery receipts
+    const steps = SMS.has(row.c) ? ['delivered'] : ['delivered', 'read'];
+    steps.forEach((st, k) => {
+      sim.later(sim.config.deliveryDelays[k], () => {
+        message.st = st;
+        message.std = nowSec();
+        const frame = { t: '#all#', type: 'msg_status', a: 'msg_status', action: 'msg_status', c: row.id, i: message.id, mid: message.mi, mi: message.mi, st, std: message.std };
+        sim.realtime.sendToUsers(state().org.id, viewers, frame);
+      });
+    });
+  }
+
+  router.add('POST', '/proc/sendexternal', async (ctx) => {
+    const user = requireUser(ctx);
+    const b = await ctx.body();
+    const out = sendReply(user, {
+      conversationId: String(b.c || ''),
+      channel: b.channel,
+      to: b.to,
+      text: String(b.b || ''),
+      tempId: b.id,
+      sub: b.sub,
+      media: b.me,
+      metaTag: b.meta_tag,
+    });
+    if (out.failure) return out.failure;
+    const answer = { ok: true, mId: out.message.id, id: out.message.id, mid: out.message.mi };
+    if (out.created) Object.assign(answer, { chatId: out.row.id, channel: out.row.c });
+    return answer;
+  });
+
+  // The older send address, used by the outbox (multipart: a, to, b, cid, c =
+  // channel) and the service worker (form: c = conversation, b, channel, to).
+  router.add('POST', '/proc/chat?a=w', async (ctx) => {
+    const user = requireUser(ctx);
+    const b = await ctx.body();
+    const conversationId = String(b.cid || b.c || '');
+    const channel = b.cid ? b.c : b.channel;
+    const out = sendReply(user, { conversationId, channel, to: b.to, text: String(b.b || ''), media: b.me });
+    if (out.failure) return out.failure;
+    return { ok: true, id: out.message.id, msg_id: out.message.id, mid: out.message.mi, ...(out.created ? { chatId: out.row.id } : {}) };
+  });
+
+  // { failSends: true } makes every send fail the way a carrier refusal does.
+  router.add('POST', '/__sim/chat', async (ctx) => {
+    const b = await ctx.body();
+    if (b.failSends !== undefined) sim.failSends = Boolean(b.failSends);
+    return { ok: true, failSends: Boolean(sim.failSends) };
+  });
+}
+
+module.exports = { register, matchesHandle, pageOf };
