@@ -14,7 +14,7 @@ const { createSessions, tokenFromRequest } = require('./lib/sessions');
 const { loadState, userById } = require('./lib/state');
 const { createRealtime } = require('./lib/realtime');
 
-const ROUTE_MODULES = ['control', 'session', 'lang', 'org', 'presence', 'chat'].map((name) => require(`./lib/routes/${name}`));
+const ROUTE_MODULES = ['control', 'session', 'lang', 'org', 'presence', 'chat', 'push'].map((name) => require(`./lib/routes/${name}`));
 
 const REQUEST_LOG_LIMIT = 5000;
 
@@ -53,6 +53,8 @@ async function start(opts = {}) {
     down: false,
     gvarsOverrides: {},
     failSends: false,
+    pushDevices: new Map(), // user id -> [{ endpoint, keys, created }]
+    activeDevices: new Map(), // user id -> last active heartbeat
     timers: new Set(),
     realtime: null,
     // Runs fn after ms unless the simulator is reset or closed first.
@@ -76,6 +78,8 @@ async function start(opts = {}) {
       sim.state = loadState();
       sim.gvarsOverrides = {};
       sim.failSends = false;
+      sim.pushDevices.clear();
+      sim.activeDevices.clear();
       sim.cancelTimers();
       sim.sessions.clear();
       sim.requests.length = 0;
