@@ -54,9 +54,14 @@ function writeLocal(key: string, value: string): void {
 
 const json = { Accept: 'application/json' };
 
+/** GET an answer as parsed JSON (a list is allowed); null when it is not JSON. Network failures throw. */
 async function getJson(path: string, init: RequestInit = {}): Promise<unknown> {
   const res = await fetch(path, { ...init, headers: { ...json, ...(init.headers as Record<string, string>) } });
-  return readAnswer(res);
+  try {
+    return JSON.parse(await res.text()) as unknown;
+  } catch {
+    return null;
+  }
 }
 
 export const useGlobalStore = defineStore('global', () => {
