@@ -20,13 +20,13 @@ function setUp(replies: PlatformReply[] = []) {
   box = createOutboxService({ storage, getOrgId: () => ORG, fetch: platform.fetch, events, online: false });
 }
 
-function mount(component: Component, translate?: (text: string) => string) {
+function mount(component: Component, translate: (text: unknown) => string = String) {
   const el = document.createElement('div');
   document.body.appendChild(el);
   const app = createApp(component);
   app.use(Quasar, {});
   app.provide(outboxKey, box);
-  if (translate) app.config.globalProperties.$w = translate;
+  app.config.globalProperties.$w = translate;
   app.mount(el);
   unmounts.push(() => {
     app.unmount();
@@ -55,7 +55,7 @@ afterEach(async () => {
 describe('offline banner', () => {
   it('shows while offline, with the number of queued replies, through the translation function', async () => {
     setUp();
-    const el = mount(OutboxOfflineBanner, (text) => `«${text}»`);
+    const el = mount(OutboxOfflineBanner, (text) => `«${String(text)}»`);
     const banner = () => el.querySelector('.outbox-offline-banner');
 
     expect(banner()?.textContent).toContain(

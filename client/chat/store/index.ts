@@ -1,6 +1,14 @@
 // The chat workspace's local store and outbox, one of each for the whole page
 // life. Importing this module opens nothing: the database opens on first use,
 // and the browser's online/offline and sign-out listeners are installed once.
+//
+// The chat page wires three things once:
+//   setOutboxOrgSource(() => activeOrgId(store.gvars));
+//   flushWhenSocketConnects(() => wsstore.connected);  // inside its setup
+//   void OutboxService.refreshPendingCount();
+// and the composer reads `queueMessage`'s result: `queued: false` means the
+// reply is stored nowhere, so the text stays in the box and the bubble shows
+// `bubblePatchFor(result)` (failed).
 
 import {
   computed,
