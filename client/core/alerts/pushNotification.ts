@@ -44,6 +44,23 @@ export const usePushNotificationStore = defineStore('pushNotification', () => {
   onScopeDispose(() => clearInterval(clockTimer));
   const touchClock = () => (now.value = Date.now());
 
+  // Another window of this client changed the preferences or the mute (a
+  // do-not-disturb status snoozes every window): follow it without saving again.
+  function onStorage(event: StorageEvent): void {
+    if (event.key === SOUND_MUTED_KEY) {
+      isSoundMuted.value = event.newValue === 'true';
+    } else if (event.key === ALERT_PREFS_KEY && event.newValue) {
+      try {
+        Object.assign(prefs, mergeAlertPrefs(prefs, JSON.parse(event.newValue)));
+        touchClock();
+      } catch {
+        // unreadable: keep this window's copy
+      }
+    }
+  }
+  globalThis.addEventListener?.('storage', onStorage);
+  onScopeDispose(() => globalThis.removeEventListener?.('storage', onStorage));
+
   const isMuted = computed(() => isSoundMuted.value);
   const hasToken = computed(() => dToken.value !== '');
   const canNotify = computed(() => permissionState.value === 'granted');
