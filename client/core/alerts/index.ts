@@ -1,3 +1,17 @@
+// Alerts: sound preferences, quiet hours and snooze, unread counters, the
+// flashing title and the badges.
+//
+// Wiring:
+// - The global store calls `useAlertCounters({ user, isDev, translate: w })` in
+//   its setup and returns the members, so pages reach `unreadCount`,
+//   `setChatUnreadCount`, `triggerNewUnreadMessage`, `toggleSoundMute`, …
+//   through it; it runs `fetchUnreadCounts` after each record load.
+// - The realtime socket calls `countNewMessage(internal)` for a new message from
+//   someone else that passed its own-message, control-frame and membership
+//   checks, and `fetchUnreadCounts` after a read receipt.
+// - The root component calls `unlockNotificationAudio` at the first gesture and
+//   hands device presence changes to `usePushNotificationStore().setDevicePresence`.
+
 export { SOUND_CATALOGUE, FALLBACK_SOUND, type SoundEntry, type AlertCategory, type AlertPriority } from './catalogue';
 export { type AlertPrefs, type DevicePresence, sendPlatformPreference } from './preferences';
 export { usePushNotificationStore } from './pushNotification';

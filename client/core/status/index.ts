@@ -1,3 +1,7 @@
+// The user's status. The layout calls `initTimer` when it is created and
+// `syncFromGvars(record)` whenever the global variables record changes; its
+// menus call `setAvailability`, `setPreset`, `setCustomStatus` and `clearStatus`.
+
 export { useUserStatusStore, type CustomStatusInput } from './userStatus';
 export {
   AVAILABILITY,
