@@ -9,15 +9,13 @@
 #include <string>
 
 #include "core/asset_store.h"
+#include "text_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using qm::testing::read_text;
 
 class PackAssets : public ::testing::Test {
  protected:

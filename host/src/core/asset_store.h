@@ -42,3 +42,31 @@ const Store& embedded_store();
 std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> compressed);
 
 }  // namespace qm::assets
+
+namespace qm::assets {
+
+// A file served from the store: its decompressed bytes and content type.
+struct Asset {
+  std::vector<std::uint8_t> bytes;
+  std::string content_type;
+};
+
+// Serves a request path at the embedded-asset origin: query and fragment
+// dropped, one trailing "/" removed, percent-decoded, the empty path taken
+// as "index.html"; then the first of the path itself, the path + ".html",
+// the path + "/index.html" and "index.html" that the store holds. Nullopt
+// when none does (or the stored value does not decode).
+std::optional<Asset> get_embedded_asset(const Store& store, std::string_view request_path);
+
+// The content type of a served file: by the bytes' signature when it names
+// an image, font, audio or HTML format (not for ".svg"), else by the
+// extension of `path`.
+std::string content_type_for(std::span<const std::uint8_t> bytes, std::string_view path);
+
+// The signature-based part alone; nullopt when the bytes name nothing known.
+std::optional<std::string_view> sniff_content_type(std::span<const std::uint8_t> bytes);
+
+// The extension table; "text/html" for anything it does not name.
+std::string_view content_type_for_extension(std::string_view path);
+
+}  // namespace qm::assets

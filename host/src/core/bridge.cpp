@@ -1,0 +1,98 @@
+#include "core/bridge.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/app_config.h"
+#include "core/url.h"
+
+namespace qm::bridge {
+
+AccessPolicy build_policy() {
+  AccessPolicy policy;
+  policy.window_label = std::string(config::kMainWindowLabel);
+  policy.embedded_scheme = std::string(config::kAssetScheme);
+  policy.embedded_host = std::string(config::kAssetHost);
+  if (const auto live = parse_url(config::kLiveOrigin)) {
+    policy.live_scheme = live->scheme;
+    policy.live_host = live->host;
+    policy.live_port = effective_port(*live).value_or(0);
+  }
+  return policy;
+}
+
+bool allows(const AccessPolicy& policy, std::string_view window_label, std::string_view page_url) {
+  if (window_label != policy.window_label) return false;
+  const auto page = parse_url(page_url);
+  if (!page) return false;
+  if (page->scheme == policy.embedded_scheme) {
+    return page->host == policy.embedded_host && !page->port;
+  }
+  if (policy.live_host.empty() || page->scheme != policy.live_scheme ||
+      effective_port(*page) != policy.live_port) {
+    return false;
+  }
+  if (page->host == policy.live_host) return true;
+  // Subdomains only make sense for a domain name, never for an address.
+  return !is_ip_literal(policy.live_host) && page->host.size() > policy.live_host.size() + 1 &&
+         page->host.ends_with("." + policy.live_host);
+}
+
+std::vector<std::string> url_patterns(const AccessPolicy& policy) {
+  std::vector<std::string> patterns = {policy.embedded_scheme + "://" + policy.embedded_host + "/*"};
+  if (!policy.live_host.empty()) {
+    patterns.push_back(policy.live_scheme + "://" + policy.live_host + "/*");
+    if (!is_ip_literal(policy.live_host)) {
+      patterns.push_back(policy.live_scheme + "://*." + policy.live_host + "/*");
+    }
+  }
+  return patterns;
+}
+
+const std::vector<CommandGroup>& command_groups() {
+  static const std::vector<CommandGroup> groups = {
+      {"host", {"check_online_status"}},
+      {"app",
+       {"app.name", "app.version", "app.identifier", "app.shell_version", "app.bundle_type",
+        "app.supports_multiple_windows"}},
+      {"window",
+       {"window.list", "window.title", "window.theme", "window.scale_factor", "window.inner_position",
+        "window.outer_position", "window.inner_size", "window.outer_size", "window.cursor_position",
+        "window.current_monitor", "window.primary_monitor", "window.available_monitors",
+        "window.monitor_from_point", "window.is_fullscreen", "window.is_minimized",
+        "window.is_maximized", "window.is_focused", "window.is_decorated", "window.is_resizable",
+        "window.is_maximizable", "window.is_minimizable", "window.is_closable", "window.is_visible",
+        "window.is_enabled", "window.is_always_on_top"}},
+  };
+  return groups;
+}
+
+bool is_known_command(std::string_view command) {
+  return std::any_of(command_groups().begin(), command_groups().end(), [&](const CommandGroup& g) {
+    return std::find(g.commands.begin(), g.commands.end(), command) != g.commands.end();
+  });
+}
+
+std::string json_string(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace qm::bridge

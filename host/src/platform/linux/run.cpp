@@ -1,0 +1,125 @@
+#include "platform/linux/run.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/app_config.h"
+#include "core/app_setup.h"
+#include "core/autostart.h"
+#include "core/connectivity_probe.h"
+#include "core/single_instance.h"
+#include "core/start_mode.h"
+#include "core/threads.h"
+#include "core/tray_menu.h"
+#include "platform/linux/app_shell.h"
+#include "platform/linux/asset_scheme.h"
+#include "platform/linux/host_bridge.h"
+#include "platform/linux/resources.h"
+#include "platform/linux/tray_indicator.h"
+
+namespace qm::linux_host {
+namespace {
+
+int fail(const std::string& error) {
+  std::fprintf(stderr, "error while running Quillmere desktop application: %s\n", error.c_str());
+  return 1;
+}
+
+std::string user_dir(const char* base) {
+  gchar* path = g_build_filename(base, std::string(config::kIdentifier).c_str(), nullptr);
+  std::string result = path;
+  g_free(path);
+  return result;
+}
+
+// The web view's storage (local storage, IndexedDB, cookies, caches) lives
+// in per-user directories, so it survives restarts.
+WebKitWebContext* create_web_context() {
+  const std::string data = user_dir(g_get_user_data_dir());
+  const std::string cache = user_dir(g_get_user_cache_dir());
+  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  const std::string cookies = data + "/cookies.sqlite";
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data_manager),
+                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+  register_asset_scheme(context);
+  return context;
+}
+
+void set_default_icon() {
+  const auto png = app_icon_png();
+  GInputStream* stream = g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr);
+  if (GdkPixbuf* icon = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr)) {
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
+  }
+  g_object_unref(stream);
+}
+
+autostart::System autostart_system() {
+  return {autostart::autostart_flag_path(autostart::process_getenv),
+          []() -> std::optional<std::filesystem::path> {
+            std::error_code ec;
+            auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+            if (ec) return std::nullopt;
+            return path;
+          },
+          [](bool enabled, const std::string& executable) {
+            autostart::apply_xdg_autostart_entry(autostart::xdg_autostart_entry_path(autostart::process_getenv),
+                                                 enabled, executable);
+          }};
+}
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  return on_window_event(*static_cast<MainWindow*>(data), WindowEvent::close_requested) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+int run() {
+  if (hand_off_to_running_instance()) return 0;
+  const auto flags = std::make_shared<ModeFlags>();
+
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  take_ui_thread();
+  set_default_icon();
+
+  // The application lives as long as the process: background threads hold
+  // references to it and are never joined.
+  auto* app = new DesktopApp;
+  WebKitWebContext* context = create_web_context();
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", content, nullptr));
+  auto* window = new MainWindow(view, config::embedded_index_url());
+  app->set_main_window(window);
+  install_host_bridge(content, *window);
+  g_signal_connect(window->gtk_window(), "delete-event", G_CALLBACK(on_delete_event), window);
+
+  const autostart::System autostart = autostart_system();
+  const auto set_autostart = [autostart](bool enabled) { autostart::set_autostart(enabled, autostart); };
+  const auto error = run_setup({
+      .is_autostart_enabled = [&] { return autostart::is_autostart_enabled(autostart.marker); },
+      .set_autostart = set_autostart,
+      .start_wake_listener = [app] { return start_detached_thread("qm-wake", [app] { run_wake_listener(*app); }); },
+      .build_tray = [&](bool enabled) { return build_tray(*app, enabled, flags, set_autostart); },
+      .choose_start_mode =
+          [&] {
+            return choose_start_mode(*app, flags, is_online, [](std::function<void()> body) {
+              return start_detached_thread("qm-watcher", std::move(body));
+            });
+          },
+  });
+  if (error) return fail(*error);
+
+  gtk_main();
+  return app->exit_code();
+}
+
+}  // namespace qm::linux_host

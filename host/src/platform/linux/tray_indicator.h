@@ -1,0 +1,16 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/start_mode.h"
+#include "platform/linux/app_shell.h"
+
+namespace qm::linux_host {
+
+// Builds the tray icon with its five-item menu as a StatusNotifierItem
+// (libayatana-appindicator). Returns an error text when it cannot be built.
+std::optional<std::string> build_tray(DesktopApp& app, bool autostart_enabled, const SharedModeFlags& flags,
+                                      std::function<void(bool)> set_autostart);
+
+}  // namespace qm::linux_host

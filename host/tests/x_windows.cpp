@@ -1,0 +1,62 @@
+#include "x_windows.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <string>
+
+namespace qm::testing {
+namespace {
+::Display* as_display(void* d) { return static_cast<::Display*>(d); }
+}  // namespace
+
+XWindows::XWindows() : display_(XOpenDisplay(nullptr)) {}
+
+XWindows::~XWindows() {
+  if (display_ != nullptr) XCloseDisplay(as_display(display_));
+}
+
+bool XWindows::open() const { return display_ != nullptr; }
+
+unsigned long XWindows::find_main() {
+  ::Display* display = as_display(display_);
+  ::Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  ::Window found = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    char* name = nullptr;
+    XClassHint hint{};
+    const bool named = XFetchName(display, children[i], &name) != 0 && name != nullptr &&
+                       std::string(name) == "Quillmere";
+    const bool classed = XGetClassHint(display, children[i], &hint) != 0 && hint.res_name != nullptr &&
+                         std::string(hint.res_name) == "quillmere";
+    if (named && classed) found = children[i];
+    if (name != nullptr) XFree(name);
+    if (hint.res_name != nullptr) XFree(hint.res_name);
+    if (hint.res_class != nullptr) XFree(hint.res_class);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+XWindowState XWindows::state(unsigned long window) {
+  XWindowAttributes a{};
+  if (XGetWindowAttributes(as_display(display_), window, &a) == 0) return {};
+  return {a.width, a.height, a.map_state == IsViewable};
+}
+
+void XWindows::request_close(unsigned long window) {
+  ::Display* display = as_display(display_);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+}  // namespace qm::testing

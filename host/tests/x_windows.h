@@ -1,0 +1,28 @@
+#pragma once
+// A small X11 client for tests: finds the program's window, reads its state
+// and sends it what a window manager's close button sends. Kept apart from
+// the tests because Xlib's macros clash with GoogleTest's names.
+#include <memory>
+
+namespace qm::testing {
+
+struct XWindowState {
+  int width = 0, height = 0;
+  bool mapped = false;
+};
+
+class XWindows {
+ public:
+  XWindows();
+  ~XWindows();
+  bool open() const;
+  // The top-level window titled "Quillmere" of class "quillmere"; 0 if none.
+  unsigned long find_main();
+  XWindowState state(unsigned long window);
+  void request_close(unsigned long window);
+
+ private:
+  void* display_;
+};
+
+}  // namespace qm::testing
