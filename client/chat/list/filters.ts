@@ -1,0 +1,204 @@
+// The visible conversation list: server search, text filter, status, inboxes,
+// unread, channels, assignee, 24-hour window and tags, then e-mail grouping and
+// ordering. Plain functions over the loaded rows and the filter state.
+
+import type { ConversationRow } from '../types';
+import { isMetaChannel } from '../../core/stores/channels';
+import { inSelectedFamilies } from './families';
+import { groupEmailThreads } from './grouping';
+import { isPartialSelection, type InboxOption } from './inboxes';
+import {
+  DISPOSITION,
+  decodeRow,
+  dispositionOf,
+  inboxIdsOf,
+  rowId,
+  rowTime,
+  subjectOf,
+  tagsOf,
+  text,
+  toSeconds,
+  unreadOf,
+  visibilityOf,
+} from './rows';
+import { classifyRow, urgencyRank } from './urgency';
+
+export type SearchType = 'Chats' | 'contacts';
+export type WindowFilter = 'all' | 'expiring' | 'active' | 'expired';
+export type SortOrder = 'recent' | 'urgency';
+
+export interface FilterState {
+  /** 1 open, 2 pending, 3 ignored, 4 closed, 99 do not call, 0 all. */
+  disposition: number;
+  inboxes: string[];
+  unreadOnly: boolean;
+  /** Channel filter family ids ("sms", "gm", …). */
+  channels: string[];
+  /** "all", "me", "unassigned" or a user id. */
+  assignee: string;
+  window: WindowFilter;
+  tags: string[];
+  searchTerm: string;
+  searchType: SearchType;
+  /** The server's answer to the current search (rows, or contacts naming conversations). */
+  searchResults: Record<string, unknown>[];
+  sort: SortOrder;
+}
+
+export function defaultFilters(): FilterState {
+  return {
+    disposition: DISPOSITION.open,
+    inboxes: [],
+    unreadOnly: false,
+    channels: [],
+    assignee: 'all',
+    window: 'all',
+    tags: [],
+    searchTerm: '',
+    searchType: 'Chats',
+    searchResults: [],
+    sort: 'recent',
+  };
+}
+
+export interface ListContext {
+  /** The conversation shown: it stays visible whatever the status and inbox filters say. */
+  selectedId: string;
+  userId: string;
+  inboxes: readonly InboxOption[];
+  /** Unix seconds; the 24-hour window is measured against it. */
+  now: number;
+}
+
+// ---- 24-hour messaging window ---------------------------------------------------
+
+export const WINDOW_SECONDS = 86_400;
+export const EXPIRING_SECONDS = 7_200;
+
+export interface WindowStatus {
+  open: boolean;
+  /** Seconds left (0 when closed). */
+  remaining: number;
+  /** Unix seconds the window opened, 0 when unknown. */
+  start: number;
+}
+
+/** The response window of a conversation: it opens at the customer's last message (else the last activity) for 24 hours. */
+export function messagingWindow(row: ConversationRow, now: number): WindowStatus {
+  const start = toSeconds(row.last_customer_msg_at) || toSeconds(row.d);
+  if (!start) return { open: false, remaining: 0, start: 0 };
+  const remaining = start + WINDOW_SECONDS - now;
+  return remaining > 0 ? { open: true, remaining, start } : { open: false, remaining: 0, start };
+}
+
+function inWindowBucket(row: ConversationRow, bucket: WindowFilter, now: number): boolean {
+  if (!isMetaChannel(row.c)) return false;
+  const w = messagingWindow(row, now);
+  if (bucket === 'expiring') return w.open && w.remaining <= EXPIRING_SECONDS;
+  if (bucket === 'active') return w.open;
+  return !w.open;
+}
+
+// ---- single filters -------------------------------------------------------------------
+
+function matchesTerm(row: ConversationRow, term: string): boolean {
+  return [row.n, row.l, row.tc, row.b, subjectOf(row)].some((v) => text(v).toLowerCase().includes(term));
+}
+
+function assignedTo(row: ConversationRow, uid: string): boolean {
+  if (!uid) return false;
+  if (visibilityOf(row).includes(uid)) return true;
+  return text(row.u) === uid || text(row.s) === uid;
+}
+
+function unassigned(row: ConversationRow): boolean {
+  return visibilityOf(row).length === 0 && !row.u && !row.s;
+}
+
+function inInboxes(row: ConversationRow, chosen: Set<string>): boolean {
+  return inboxIdsOf(row).some((id) => chosen.has(id)) || visibilityOf(row).some((id) => chosen.has(id));
+}
+
+/** Conversation ids named by contact search results (`id`, `i`, `c` or `h_id`). */
+export function idsNamedBy(results: readonly Record<string, unknown>[]): Set<string> {
+  const ids = new Set<string>();
+  for (const r of results) {
+    for (const k of ['id', 'i', 'c', 'h_id']) {
+      const v = r?.[k];
+      if ((typeof v === 'string' && v) || typeof v === 'number') ids.add(String(v));
+    }
+  }
+  return ids;
+}
+
+// ---- the visible list ---------------------------------------------------------------
+
+/** The visible list, in the order the filters apply. */
+export function visibleRows(loaded: readonly ConversationRow[], f: FilterState, ctx: ListContext): ConversationRow[] {
+  const term = f.searchTerm.trim().toLowerCase();
+  let rows: readonly ConversationRow[] = loaded;
+
+  if (term && f.searchResults.length) {
+    if (f.searchType === 'Chats') rows = f.searchResults as ConversationRow[];
+    else {
+      const named = idsNamedBy(f.searchResults);
+      rows = rows.filter((r) => named.has(rowId(r)));
+    }
+  }
+  const keep = (r: ConversationRow) => ctx.selectedId !== '' && rowId(r) === ctx.selectedId;
+
+  let out = term ? rows.filter((r) => matchesTerm(r, term)) : rows.slice();
+  if (f.disposition !== DISPOSITION.all) out = out.filter((r) => dispositionOf(r) === f.disposition || keep(r));
+  if (isPartialSelection(f.inboxes, ctx.inboxes)) {
+    const chosen = new Set(f.inboxes);
+    out = chosen.size ? out.filter((r) => inInboxes(r, chosen) || keep(r)) : [];
+  }
+  if (f.unreadOnly) out = out.filter((r) => unreadOf(r.ur) > 0);
+  if (f.channels.length) out = out.filter((r) => inSelectedFamilies(r.c, f.channels));
+  if (f.assignee === 'unassigned') out = out.filter(unassigned);
+  else if (f.assignee !== 'all') {
+    const uid = f.assignee === 'me' ? ctx.userId : f.assignee;
+    out = out.filter((r) => assignedTo(r, uid));
+  }
+  if (f.window !== 'all') out = out.filter((r) => inWindowBucket(r, f.window, ctx.now));
+  if (f.tags.length) {
+    const chosen = new Set(f.tags);
+    out = out.filter((r) => tagsOf(r).some((t) => chosen.has(t)));
+  }
+
+  out = groupEmailThreads(out);
+  for (const r of out) {
+    decodeRow(r);
+    classifyRow(r);
+  }
+  return sortRows(out, f.sort);
+}
+
+/** "recent": newest first; "urgency": highest rank first, then newest. Equal rows keep their order. */
+export function sortRows(rows: ConversationRow[], order: SortOrder): ConversationRow[] {
+  // Keys are read once per row: sorting thousands of rows must not re-read them per comparison.
+  const keyed = rows.map((row, k) => ({ row, k, d: rowTime(row), rank: order === 'urgency' ? urgencyRank(row) : 0 }));
+  keyed.sort((a, b) => b.rank - a.rank || b.d - a.d || a.k - b.k);
+  return keyed.map((e) => e.row);
+}
+
+/** How many filters differ from the defaults (what "Clear All" shows). */
+export function activeFilterCount(f: FilterState, inboxes: readonly InboxOption[]): number {
+  return [
+    f.disposition !== DISPOSITION.open,
+    isPartialSelection(f.inboxes, inboxes),
+    f.unreadOnly,
+    f.channels.length > 0,
+    f.assignee !== 'all',
+    f.window !== 'all',
+    f.tags.length > 0,
+    f.searchTerm.trim() !== '',
+  ].filter(Boolean).length;
+}
+
+/** The list's unread total: the sum of `ur` over unread rows (a non-numeric truthy value counts 1). */
+export function unreadTotal(rows: readonly ConversationRow[]): number {
+  let sum = 0;
+  for (const r of rows) sum += unreadOf(r.ur);
+  return sum;
+}

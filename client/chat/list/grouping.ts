@@ -1,0 +1,70 @@
+// E-mail thread grouping: e-mail conversations about the same subject with the
+// same recipient (or in the same provider thread) show as one row.
+
+import type { ConversationRow } from '../types';
+import { isEmailChannel } from '../../core/stores/channels';
+import { rowId, rowTime, subjectOf, text, unreadOf } from './rows';
+
+// A leading run of reply and forward prefixes: "Re:", "FWD:", "Fw :", "Re[2]:", "Fwd[3]:".
+const PREFIXES = /^(\s*(re|fwd|fw)\s*(\[\d+\])?\s*:\s*)+/i;
+
+/** A subject without reply/forward prefixes and bracketed parts, trimmed and lower-cased. */
+export function normaliseSubject(subject: string): string {
+  return subject.replace(PREFIXES, '').replace(/\[[^\]]*\]/g, '').replace(/\s+/g, ' ').trim().toLowerCase();
+}
+
+/** Who an e-mail conversation is with: `tc`, else `x`, else `n`, trimmed and lower-cased. */
+function recipientOf(row: ConversationRow): string {
+  return (text(row.tc) || text(row.x) || text(row.n)).trim().toLowerCase();
+}
+
+/** The grouping key of an e-mail row. */
+export function threadKey(row: ConversationRow): string {
+  const subject = normaliseSubject(subjectOf(row));
+  const recipient = recipientOf(row);
+  if (subject && recipient) return `sub-recip:${subject}|${recipient}`;
+  const tid = text(row.tid);
+  if (tid) return `tid:${tid}`;
+  return `id:${rowId(row)}`;
+}
+
+/**
+ * Merges e-mail rows that share a key. The first row of a key becomes the
+ * group (a copy carrying `_constituentIds`); every later row adds its id and
+ * unread count, and its time, preview and subject when it is newer. Other rows
+ * pass unchanged, in their places.
+ */
+export function groupEmailThreads(rows: readonly ConversationRow[]): ConversationRow[] {
+  const out: ConversationRow[] = [];
+  const groups = new Map<string, ConversationRow>();
+  for (const row of rows) {
+    if (!isEmailChannel(row.c)) {
+      out.push(row);
+      continue;
+    }
+    const key = threadKey(row);
+    const group = groups.get(key);
+    if (!group) {
+      const copy: ConversationRow = { ...row, _constituentIds: [rowId(row)] };
+      groups.set(key, copy);
+      out.push(copy);
+      continue;
+    }
+    group._constituentIds!.push(rowId(row));
+    const sum = unreadOf(group.ur) + unreadOf(row.ur);
+    group.ur = sum;
+    if (rowTime(row) > rowTime(group)) {
+      group.d = row.d;
+      group.b = row.b;
+      if (row.sub !== undefined) group.sub = row.sub;
+      if (row.subject !== undefined) group.subject = row.subject;
+    }
+  }
+  return out;
+}
+
+/** The conversation ids a (possibly grouped) row stands for. */
+export function constituentIds(row: ConversationRow): string[] {
+  const ids = Array.isArray(row._constituentIds) ? row._constituentIds.filter(Boolean) : [];
+  return ids.length ? ids : [rowId(row)].filter(Boolean);
+}
