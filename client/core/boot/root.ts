@@ -10,6 +10,7 @@ import { useThemeStore } from '../stores/theme';
 import { sessionLabel } from './session-label';
 import { trackSafeArea } from './safe-area';
 import { startVersionCheck } from './version-check';
+import { startRealtime } from '../socket/start';
 
 /** Cache of the page shell kept by an earlier client; nothing reads it any more. */
 const OLD_SHELL_CACHE = 'quillmere-shell-v1';
@@ -79,10 +80,12 @@ export function mountRoot(router: Router): () => void {
   void global.fetchGvars();
   global.setInstance();
   global.startInactivityTracker();
+  const stopRealtime = startRealtime(global);
   global.dS = sessionLabel();
   askNotificationPermission();
 
   return () => {
     stopSafeArea();
+    stopRealtime();
   };
 }

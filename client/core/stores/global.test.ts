@@ -4,6 +4,7 @@ import { useGlobalStore, onRecordLoaded } from './global';
 import { useAuthStore } from './auth';
 import { fakeFetch, settle } from './fake-fetch';
 import { API_BASE_URL } from '../api/config';
+import { FakeSocket } from '../socket/testSocket';
 
 const RECORD = {
   ok: true,
@@ -216,11 +217,15 @@ describe('background loads after the record', () => {
 describe('session end and helpers', () => {
   it('clearSession empties the record, closes the socket and clears the auth mirror', async () => {
     fakeFetch({ '/proc2/getvars': RECORD, '/proc2/': { ok: true } });
+    vi.stubGlobal('WebSocket', FakeSocket);
+    FakeSocket.reset();
     const global = useGlobalStore();
     await global.fetchGvars();
-    const close = vi.fn();
+    global.setInstance();
+    global.CONNECT();
+    FakeSocket.last.open();
     const w = window as unknown as { __QUILLMERE_WS__: unknown };
-    w.__QUILLMERE_WS__ = { close };
+    expect(w.__QUILLMERE_WS__).toBe(FakeSocket.last);
     global.presenceMap = { u2: 'online' };
     global.wsOffline = true;
     global.clearSession();
@@ -228,7 +233,8 @@ describe('session end and helpers', () => {
     expect(global.gLoaded).toBe(false);
     expect(global.presenceMap).toEqual({});
     expect(global.wsOffline).toBe(false);
-    expect(close).toHaveBeenCalled();
+    expect(global.connected).toBe(false);
+    expect(FakeSocket.last.closeCalls).toBe(1);
     expect(w.__QUILLMERE_WS__).toBeNull();
     expect(useAuthStore().isAuthenticated).toBe(false);
   });

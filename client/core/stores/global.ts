@@ -13,10 +13,12 @@ import type { ChannelRecord, HandleConversation } from './channels';
 import * as avatars from './avatars';
 import * as format from './format';
 import { goToSignIn } from './navigation';
-import { isNonEmptyObject, orgId, orgLogo, userId, type Background, type Gvars } from './gvars';
-import { applyRecordLanguage, setLanguage } from '../i18n';
+import { isNonEmptyObject, orgId, orgLogo, userEmail, userId, type Background, type Gvars } from './gvars';
+import { applyRecordLanguage, setLanguage, w } from '../i18n';
 import { startInactivityTracker as startTracker } from './inactivity';
 import { signOutForInactivity } from './signout';
+import { useAlertCounters } from '../alerts';
+import { useRealtime } from '../socket/realtime';
 
 export const ACTIVE_ORG_KEY = 'quillmere_active_uos';
 export const SMART_REPLIES_KEY = 'quillmere_auto_smart_replies';
@@ -86,16 +88,20 @@ export const useGlobalStore = defineStore('global', () => {
   const chatInView = ref('');
   const crmStages = ref<unknown[]>([]);
 
-  // Connection marks; the realtime socket drives them.
-  const connected = ref(false);
-  const wsConnecting = ref(false);
-  const wsOffline = ref(false);
-  const presenceMap = ref<Record<string, string>>({});
-  let offlineTimer: ReturnType<typeof setTimeout> | undefined;
-
   const devLog = (...args: unknown[]) => {
     if (isdev.value) console.log(...args);
   };
+
+  // Unread counters, title and badges; the socket counts new messages into them.
+  const alerts = useAlertCounters({
+    user: () => ({ id: userId(gvars.value) ?? '', email: userEmail(gvars.value) ?? '' }),
+    isDev: () => isdev.value,
+    translate: w,
+  });
+
+  // Connection marks, presence and connection statistics of the realtime socket.
+  const realtime = useRealtime({ gvars, gLoaded, instance, groups, counters: alerts, fetchGvars, setBG });
+  const { connected, sendWS } = realtime;
 
   // ---- the record ---------------------------------------------------------
 
@@ -164,7 +170,13 @@ export const useGlobalStore = defineStore('global', () => {
     }
 
     // Background loads: each settles on its own; one failing never stops the others.
-    const tasks: (() => unknown)[] = [fetchGroups, readTags, fetchChannels, ...[...recordLoadedTasks].map((t) => () => t(rec))];
+    const tasks: (() => unknown)[] = [
+      fetchGroups,
+      readTags,
+      fetchChannels,
+      alerts.fetchUnreadCounts,
+      ...[...recordLoadedTasks].map((t) => () => t(rec)),
+    ];
     void Promise.allSettled(tasks.map((t) => Promise.resolve().then(t)));
   }
 
@@ -172,19 +184,7 @@ export const useGlobalStore = defineStore('global', () => {
     gvars.value = {};
     gLoaded.value = false;
     inflight = null;
-    connected.value = false;
-    wsConnecting.value = false;
-    wsOffline.value = false;
-    presenceMap.value = {};
-    if (offlineTimer !== undefined) clearTimeout(offlineTimer);
-    offlineTimer = undefined;
-    const w = window as unknown as { __QUILLMERE_WS__?: WebSocket | null };
-    try {
-      w.__QUILLMERE_WS__?.close();
-    } catch {
-      /* already closed */
-    }
-    w.__QUILLMERE_WS__ = null;
+    realtime.endRealtime();
     useAuthStore().clearAuth();
   }
 
@@ -242,22 +242,6 @@ export const useGlobalStore = defineStore('global', () => {
     fetch('/proc2/process?a=pf&k=ul&v=' + encodeURIComponent(lang), { headers: json }).catch((e) =>
       devLog('setUserLanguage failed:', e),
     );
-  }
-
-  // ---- realtime send ------------------------------------------------------
-
-  /** Sends one frame when the socket is open; otherwise drops it. */
-  function sendWS(frame: Record<string, unknown>): void {
-    const ws = (window as unknown as { __QUILLMERE_WS__?: WebSocket | null }).__QUILLMERE_WS__;
-    if (!ws || ws.readyState !== 1) return;
-    const out = { ...frame };
-    if (out.in === undefined) out.in = instance.value;
-    if (out.s === undefined) out.s = userId(gvars.value);
-    try {
-      ws.send(JSON.stringify(out));
-    } catch {
-      /* closing under us: dropped like any send while closed */
-    }
   }
 
   let stopInactivity: (() => void) | null = null;
@@ -362,10 +346,8 @@ export const useGlobalStore = defineStore('global', () => {
     dS,
     chatInView,
     crmStages,
-    connected,
-    wsConnecting,
-    wsOffline,
-    presenceMap,
+    ...alerts,
+    ...realtime,
 
     fetchGvars,
     clearSession,
@@ -374,7 +356,6 @@ export const useGlobalStore = defineStore('global', () => {
     readTags,
     fetchChannels,
     setUserLanguage,
-    sendWS,
     startInactivityTracker,
 
     isMetaChannel,

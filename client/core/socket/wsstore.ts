@@ -1,0 +1,21 @@
+// The socket store pages talk to: `msg` is the last frame received (pages
+// watch it and filter by kind themselves), `sendWS` sends one frame.
+
+import { defineStore } from 'pinia';
+import { shallowRef } from 'vue';
+import { useGlobalStore } from '../stores/global';
+import type { Frame } from './frames';
+
+export const useWsStore = defineStore('wsstore', () => {
+  // Frames are never changed after arrival: replacing the whole value is the
+  // only change, so a shallow reference is enough for watchers and cheaper
+  // under bursts.
+  const msg = shallowRef<Frame>({ default: true });
+
+  /** Adds this window's instance (`in`) and the sender (`s`) when missing; dropped while the socket is closed. */
+  function sendWS(frame: Frame): void {
+    useGlobalStore().sendWS(frame);
+  }
+
+  return { msg, sendWS };
+});
