@@ -106,14 +106,11 @@ describe('counters', () => {
     expect(FakeAudio.log).toEqual(Array(3).fill('/audio/chime-classic.mp3@0.8'));
   });
 
-  it('counting socket messages raises the right counter and respects mute', () => {
+  it('a new message while muted changes the counts and title but stays silent', () => {
     const { c, doc } = setup();
     c.setSoundMute(true);
-    c.countNewMessage(false);
-    c.countNewMessage(true);
-    c.countNewMessage(true);
-    expect([c.unreadChatCount.value, c.unreadInternalCount.value, c.unreadCount.value]).toEqual([1, 2, 3]);
-    expect(doc.title).toBe('(3) New messages! - Quillmere');
+    c.triggerNewUnreadMessage(3);
+    expect([c.unreadCount.value, doc.title]).toEqual([3, '(3) New messages! - Quillmere']);
     expect(FakeAudio.log).toEqual([]);
   });
 

@@ -154,29 +154,13 @@ export function useAlertCounters(options: AlertCounterOptions) {
     syncTotalUnread();
   }
 
-  function announce(total: number): void {
-    badge.update(total);
-    playNotificationSound('customer');
-    startTitleAnimation(total);
-  }
-
   /** A page saw a new unread message: the total becomes `count` when positive, else one more. */
   function triggerNewUnreadMessage(count?: number): void {
     const n = badgeCount(count);
     unreadCount.value = n > 0 ? n : unreadCount.value + 1;
-    announce(unreadCount.value);
-  }
-
-  /**
-   * The socket saw a new message from someone else (own, control and
-   * unauthorised frames already filtered out): one more unread in its counter,
-   * then badge, sound and title with the new total.
-   */
-  function countNewMessage(internal: boolean): void {
-    if (internal) unreadInternalCount.value += 1;
-    else unreadChatCount.value += 1;
-    unreadCount.value = unreadChatCount.value + unreadInternalCount.value;
-    announce(unreadCount.value);
+    badge.update(unreadCount.value);
+    playNotificationSound('customer');
+    startTitleAnimation(unreadCount.value);
   }
 
   /** Rebuilds both counters from the platform; a request that fails leaves its old count. */
@@ -212,7 +196,6 @@ export function useAlertCounters(options: AlertCounterOptions) {
     setChatUnreadCount,
     setInternalUnreadCount,
     triggerNewUnreadMessage,
-    countNewMessage,
     fetchUnreadCounts,
   };
 }

@@ -6,9 +6,9 @@
 //   its setup and returns the members, so pages reach `unreadCount`,
 //   `setChatUnreadCount`, `triggerNewUnreadMessage`, `toggleSoundMute`, …
 //   through it; it runs `fetchUnreadCounts` after each record load.
-// - The realtime socket calls `countNewMessage(internal)` for a new message from
-//   someone else that passed its own-message, control-frame and membership
-//   checks, and `fetchUnreadCounts` after a read receipt.
+// - The realtime socket raises `unreadChatCount`/`unreadInternalCount` for a new
+//   message from someone else, then calls `triggerNewUnreadMessage` with the
+//   total; after a read receipt it calls `fetchUnreadCounts`.
 // - The root component calls `unlockNotificationAudio` at the first gesture and
 //   hands device presence changes to `usePushNotificationStore().setDevicePresence`.
 
