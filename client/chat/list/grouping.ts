@@ -32,27 +32,32 @@ export function threadKey(row: ConversationRow): string {
  * Merges e-mail rows that share a key. The first row of a key becomes the
  * group (a copy carrying `_constituentIds`); every later row adds its id and
  * unread count, and its time, preview and subject when it is newer. Other rows
- * pass unchanged, in their places.
+ * pass unchanged, in their places. A row alone under its key is passed as it
+ * is (its constituents are itself), so long lists copy only merged rows.
  */
 export function groupEmailThreads(rows: readonly ConversationRow[]): ConversationRow[] {
   const out: ConversationRow[] = [];
-  const groups = new Map<string, ConversationRow>();
+  // key -> position in `out` and whether that entry is already a group copy
+  const groups = new Map<string, { at: number; copied: boolean }>();
   for (const row of rows) {
     if (!isEmailChannel(row.c)) {
       out.push(row);
       continue;
     }
     const key = threadKey(row);
-    const group = groups.get(key);
-    if (!group) {
-      const copy: ConversationRow = { ...row, _constituentIds: [rowId(row)] };
-      groups.set(key, copy);
-      out.push(copy);
+    const entry = groups.get(key);
+    if (!entry) {
+      groups.set(key, { at: out.length, copied: false });
+      out.push(row);
       continue;
     }
+    if (!entry.copied) {
+      out[entry.at] = { ...out[entry.at], _constituentIds: [rowId(out[entry.at])] };
+      entry.copied = true;
+    }
+    const group = out[entry.at];
     group._constituentIds!.push(rowId(row));
-    const sum = unreadOf(group.ur) + unreadOf(row.ur);
-    group.ur = sum;
+    group.ur = unreadOf(group.ur) + unreadOf(row.ur);
     if (rowTime(row) > rowTime(group)) {
       group.d = row.d;
       group.b = row.b;

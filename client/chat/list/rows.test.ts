@@ -116,5 +116,6 @@ describe('e-mail thread grouping', () => {
     expect(rows[0]).toMatchObject({ d: 100, ur: 1, b: 'first' }); // loaded rows are not changed
     expect(constituentIds(out[0])).toEqual(['m1', 'm2', 'm4']);
     expect(constituentIds(out[1])).toEqual(['s1']);
+    expect(out[2]).toBe(rows[3]); // a row alone under its key is not copied
   });
 });

@@ -130,9 +130,16 @@ export function mergeUrgency(row: ConversationRow, result: UrgencyResult): void 
   row.urgencyReason = result.urgencyReason;
 }
 
+// The text each row was last classified from: merging the same result again
+// changes nothing, so an unchanged row is skipped (lists are recomputed often).
+const classifiedText = new WeakMap<object, string>();
+
 /** Classifies a row and merges the result into it. */
 export function classifyRow(row: ConversationRow): ConversationRow {
-  mergeUrgency(row, classifyText(classifierText(row)));
+  const input = classifierText(row);
+  if (classifiedText.get(row) === input && row.urgencyReason !== undefined) return row;
+  mergeUrgency(row, classifyText(input));
+  classifiedText.set(row, input);
   return row;
 }
 
