@@ -62,9 +62,11 @@ function createRealtime(server, sim) {
     broadcast(os, { a: 'presence', type: 'presence', presence: { [uid]: word } }, null);
   }
 
+  // A frame object is sent as JSON; a text is sent as it is (tests feed
+  // clients malformed frames this way).
   function deliver(client, frame) {
     if (client.ws.readyState !== client.ws.OPEN) return false;
-    client.ws.send(JSON.stringify(frame));
+    client.ws.send(typeof frame === 'string' ? frame : JSON.stringify(frame));
     return true;
   }
 

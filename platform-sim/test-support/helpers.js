@@ -79,7 +79,12 @@ function openSocket(url) {
     const frames = [];
     const waiters = [];
     ws.on('message', (data) => {
-      const frame = JSON.parse(data.toString());
+      let frame;
+      try {
+        frame = JSON.parse(data.toString());
+      } catch {
+        return; // raw malformed frames pushed on purpose: only `ws` listeners see them
+      }
       frames.push(frame);
       for (const w of [...waiters]) {
         if (w.pred(frame)) {

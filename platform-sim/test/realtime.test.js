@@ -132,6 +132,20 @@ describe('realtime socket', () => {
     assert.equal((await sim.control('push', { frame: 'text' })).status, 400);
     assert.equal((await sim.control('push', { to: 'ghost@x.test', frame: {} })).status, 404);
 
+    // A list of frames arrives in order; raw texts arrive exactly as given.
+    const burst = await sim.control('push', { to: theo.uid, frames: [1, 2, 3].map((k) => ({ a: 'x', k })) });
+    assert.deepEqual([burst.body.delivered, burst.body.frames], [1, 3]);
+    await t.next((f) => f.k === 3);
+    assert.deepEqual(t.frames.filter((f) => f.a === 'x').map((f) => f.k), [1, 2, 3]);
+    const texts = [];
+    t.ws.on('message', (data) => texts.push(data.toString()));
+    await sim.control('push', { to: theo.uid, raw: ['{not json', '[1]', '{"a":"y"}'] });
+    await t.next((f) => f.a === 'y');
+    assert.deepEqual(texts, ['{not json', '[1]', '{"a":"y"}']);
+    for (const bad of [{ frames: [{}, 'x'] }, { raw: [{}] }, { raw: 'x' }, {}]) {
+      assert.equal((await sim.control('push', bad)).status, 400, JSON.stringify(bad));
+    }
+
     const dropped = await sim.control('drop-sockets');
     assert.equal(dropped.body.dropped, 2);
     await Promise.all([a.closed, t.closed]);

@@ -71,17 +71,32 @@ function register(router, sim) {
     return { ok: true, created, conversation: row, message, delivered };
   });
 
-  // { to: a user id or e-mail, or "#all#"/absent for the organisation; frame: {...} }
+  // { to: a user id or e-mail, or "#all#"/absent for the organisation; and
+  // frame: {...}, or frames: [{...}, …] sent in order, or raw: ["text", …]
+  // sent exactly as given (malformed input for client tests) }
   post('/__sim/push', async (ctx) => {
-    const { to, frame } = await ctx.body();
-    if (!frame || typeof frame !== 'object' || Array.isArray(frame)) throw httpError(400, 'frame must be a JSON object');
+    const { to, frame, frames, raw } = await ctx.body();
+    const isObject = (f) => !!f && typeof f === 'object' && !Array.isArray(f);
+    let out;
+    if (frame !== undefined) {
+      if (!isObject(frame)) throw httpError(400, 'frame must be a JSON object');
+      out = [frame];
+    } else if (frames !== undefined) {
+      if (!Array.isArray(frames) || !frames.every(isObject)) throw httpError(400, 'frames must be a list of JSON objects');
+      out = frames;
+    } else if (raw !== undefined) {
+      if (!Array.isArray(raw) || !raw.every((t) => typeof t === 'string')) throw httpError(400, 'raw must be a list of texts');
+      out = raw;
+    } else throw httpError(400, 'frame, frames or raw is required');
     let target = to ? String(to) : '#all#';
     if (target.includes('@')) {
       const u = userByEmail(sim.state, target);
       if (!u) throw httpError(404, `no user ${target}`);
       target = u.id;
     }
-    return { ok: true, delivered: sim.realtime.send(sim.state.org.id, target, frame) };
+    let delivered = 0;
+    for (const f of out) delivered = sim.realtime.send(sim.state.org.id, target, f);
+    return { ok: true, delivered, frames: out.length };
   });
 
   // A session for a demo user without the sign-in exchange: { email } -> { token, uid }.
