@@ -1,6 +1,13 @@
 #include "core/app_setup.h"
 
+#include <cstdio>
+
 namespace qm {
+
+int report_run_failure(const std::string& error) {
+  std::fprintf(stderr, "error while running Quillmere desktop application: %s\n", error.c_str());
+  return 1;
+}
 
 std::optional<std::string> run_setup(const SetupSteps& steps) {
   const bool autostart = steps.is_autostart_enabled();

@@ -15,6 +15,11 @@ struct SetupSteps {
   std::function<std::optional<std::string>()> choose_start_mode;
 };
 
+// Prints "error while running Quillmere desktop application: <error>" to
+// standard error and returns the exit code for it. The one message the host
+// ever shows.
+int report_run_failure(const std::string& error);
+
 // 1. re-apply the stored auto-start state, 2. start the wake-up listener,
 // 3. build the tray with that state, 4. choose the start mode. Stops at the
 // first step that fails and returns its error text.

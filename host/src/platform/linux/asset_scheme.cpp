@@ -41,6 +41,11 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
+  // The content type above only reaches the loader; pages see headers.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", asset->content_type.c_str());
+  soup_message_headers_set_content_length(headers, static_cast<goffset>(g_bytes_get_size(body)));
+  webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);

@@ -1,4 +1,4 @@
-#include "platform/linux/run.h"
+#include "platform/linux/desktop.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -23,11 +23,6 @@
 
 namespace qm::linux_host {
 namespace {
-
-int fail(const std::string& error) {
-  std::fprintf(stderr, "error while running Quillmere desktop application: %s\n", error.c_str());
-  return 1;
-}
 
 std::string user_dir(const char* base) {
   gchar* path = g_build_filename(base, std::string(config::kIdentifier).c_str(), nullptr);
@@ -82,11 +77,10 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
 
 }  // namespace
 
-int run() {
-  if (hand_off_to_running_instance()) return 0;
+int run_desktop() {
   const auto flags = std::make_shared<ModeFlags>();
 
-  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  if (!gtk_init_check(nullptr, nullptr)) return report_run_failure("cannot open the display");
   take_ui_thread();
   set_default_icon();
 
@@ -116,10 +110,12 @@ int run() {
             });
           },
   });
-  if (error) return fail(*error);
+  if (error) return report_run_failure(*error);
 
   gtk_main();
   return app->exit_code();
 }
 
 }  // namespace qm::linux_host
+
+extern "C" int qm_run_desktop() { return qm::linux_host::run_desktop(); }

@@ -1,9 +1,8 @@
 #pragma once
+// The desktop program proper, built as a module next to the executable so
+// that a second start, which only hands over to the running instance, does
+// not pay for loading GTK and WebKitGTK.
 
-namespace qm::linux_host {
-
-// The process: hand over to a running instance, or assemble the application
-// and run it until the tray's quit. Returns the exit code.
-int run();
-
-}  // namespace qm::linux_host
+// Assembles the application and runs it until the tray's quit; returns the
+// exit code. The module's one entry point.
+extern "C" int qm_run_desktop();
