@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { resolveUrl, type ResolveContext } from './resolve';
+import { API_BASE_URL, ASSET_HOST, ASSET_SCHEME } from './config';
+import { isEmbeddedBundle, resolveUrl, type ResolveContext } from './resolve';
 
 const API = 'https://app.quillmere.io';
 const base = { apiBase: API, assetScheme: 'quillmere', assetHost: 'bundle.localhost' };
@@ -71,5 +72,19 @@ describe('resolveUrl inputs that are not addresses', () => {
     const dev = { ...bundle, apiBase: 'http://127.0.0.1:8787' };
     expect(resolveUrl('https://0.0.1:8787/x', dev)).toBe('https://0.0.1:8787/x');
     expect(resolveUrl('/proc/x', dev)).toBe('http://127.0.0.1:8787/proc/x');
+  });
+});
+
+describe('isEmbeddedBundle', () => {
+  const live = new URL(API_BASE_URL);
+  it.each([
+    ['the embedded-asset scheme', { protocol: ASSET_SCHEME + ':', hostname: 'anything' }, {}, true],
+    ['the embedded-asset host over http', { protocol: 'http:', hostname: ASSET_HOST }, {}, true],
+    ['the host bridge on another host', { protocol: 'https:', hostname: 'localhost' }, { __QUILLMERE_HOST__: {} }, true],
+    ['the host bridge on the live platform', { protocol: live.protocol, hostname: live.hostname }, { __QUILLMERE_HOST__: {} }, false],
+    ['a plain browser on another host', { protocol: 'https:', hostname: 'preview.example.com' }, {}, false],
+    ['the live platform', { protocol: live.protocol, hostname: live.hostname }, {}, false],
+  ])('%s: %s', (_name, loc, win, expected) => {
+    expect(isEmbeddedBundle(loc, win)).toBe(expected);
   });
 });

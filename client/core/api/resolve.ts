@@ -110,11 +110,10 @@ export function resolveUrl(input: unknown, ctx: ResolveContext): unknown {
   return input;
 }
 
-/** Name of the WebKit script-message handler through which the desktop host's bridge is reached. */
-export const HOST_BRIDGE_HANDLER = 'quillmere';
-
 interface HostWindow {
-  webkit?: { messageHandlers?: Record<string, unknown> };
+  /** The desktop host's bridge, published to the page by the host's start-up script. */
+  __QUILLMERE_HOST__?: unknown;
+  /** The bridge object of a WebView2 host. */
   chrome?: { webview?: unknown };
   Capacitor?: { isNativePlatform?: () => boolean };
 }
@@ -123,18 +122,21 @@ function hostWindow(): HostWindow | undefined {
   return typeof window === 'undefined' ? undefined : (window as unknown as HostWindow);
 }
 
-function hasHostBridge(): boolean {
-  const w = hostWindow();
-  return Boolean(w?.webkit?.messageHandlers?.[HOST_BRIDGE_HANDLER] || w?.chrome?.webview);
-}
-
-/** True when the page was loaded from the desktop program's embedded asset store. */
-export function isEmbeddedBundle(): boolean {
-  const loc = globalThis.location;
+/**
+ * True when the page was loaded from the desktop program's embedded asset
+ * store: its scheme or host name is the embedded-asset one, or the host's
+ * bridge is present on a page that is not the live platform's.
+ */
+export function isEmbeddedBundle(
+  loc: Pick<Location, 'protocol' | 'hostname'> | undefined = globalThis.location,
+  win: HostWindow | undefined = hostWindow(),
+): boolean {
   if (!loc) return false;
+  const hostname = loc.hostname.toLowerCase();
   if (loc.protocol.toLowerCase() === ASSET_SCHEME.toLowerCase() + ':') return true;
-  if (loc.hostname.toLowerCase() === ASSET_HOST.toLowerCase()) return true;
-  return hasHostBridge() && loc.hostname.toLowerCase() !== hostOf(API_BASE_URL).toLowerCase();
+  if (hostname === ASSET_HOST.toLowerCase()) return true;
+  const bridge = Boolean(win?.__QUILLMERE_HOST__ || win?.chrome?.webview);
+  return bridge && hostname !== hostOf(API_BASE_URL).toLowerCase();
 }
 
 /** True inside a native mobile shell; never in the desktop program. */
