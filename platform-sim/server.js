@@ -14,9 +14,10 @@ const { createSessions, tokenFromRequest } = require('./lib/sessions');
 const { loadState, userById } = require('./lib/state');
 const { createRealtime } = require('./lib/realtime');
 
-const ROUTE_MODULES = ['control', 'session', 'lang', 'org', 'presence', 'chat', 'push'].map((name) => require(`./lib/routes/${name}`));
+const ROUTE_MODULES = ['control', 'session', 'lang', 'org', 'presence', 'chat', 'contacts', 'push'].map((name) => require(`./lib/routes/${name}`));
 
 const REQUEST_LOG_LIMIT = 5000;
+const FRAME_LOG_LIMIT = 5000;
 
 function defaultLog(line) {
   console.log(`[sim] ${line}`);
@@ -70,6 +71,12 @@ async function start(opts = {}) {
       sim.timers.clear();
     },
     log: config.log,
+    frames: [],
+    // Frames the clients sent on their sockets, for tests (at most the last FRAME_LOG_LIMIT).
+    logFrame(entry) {
+      sim.frames.push(entry);
+      if (sim.frames.length > FRAME_LOG_LIMIT) sim.frames.splice(0, sim.frames.length - FRAME_LOG_LIMIT);
+    },
     logRequest(entry) {
       sim.requests.push(entry);
       if (sim.requests.length > REQUEST_LOG_LIMIT) sim.requests.splice(0, sim.requests.length - REQUEST_LOG_LIMIT);
@@ -83,6 +90,7 @@ async function start(opts = {}) {
       sim.cancelTimers();
       sim.sessions.clear();
       sim.requests.length = 0;
+      sim.frames.length = 0;
       sim.realtime.dropAll();
     },
   };

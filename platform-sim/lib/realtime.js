@@ -120,6 +120,7 @@ function createRealtime(server, sim) {
       sim.log(`realtime: dropped a frame that is not a JSON object from user ${client.uid}`);
       return;
     }
+    sim.logFrame({ user: client.uid, instance: client.instance, time: Date.now(), frame });
     const kind = frame.a || frame.type || frame.action;
     if (kind === 'presence') {
       const ids = Array.isArray(frame.uids) && frame.uids.length ? frame.uids.map(String) : sim.state.users.map((u) => u.id);

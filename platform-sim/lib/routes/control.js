@@ -5,6 +5,9 @@
 const { httpError } = require('../router');
 const { addInbound, userByEmail } = require('../state');
 const { viewersOf } = require('../access');
+const { seedBulk } = require('../bulk');
+
+const kindsOf = (f) => [f.a, f.type, f.action, f.b].filter((v) => typeof v === 'string');
 
 // The realtime frame that announces a new customer message to the organisation.
 function newMessageFrame(row, message) {
@@ -105,6 +108,24 @@ function register(router, sim) {
     const u = userByEmail(sim.state, email);
     if (!u) throw httpError(404, `no user ${email}`);
     return { ok: true, token: sim.sessions.create(u.id, sim.state.org.id), uid: u.id };
+  });
+
+  // Frames the clients sent, optionally of one kind (in `a`, `type`, `action` or `b`).
+  router.add('GET', '/__sim/frames', (ctx) => {
+    const kind = ctx.query.kind || '';
+    return { ok: true, frames: sim.frames.filter((e) => !kind || kindsOf(e.frame).includes(kind)) };
+  });
+  router.add('DELETE', '/__sim/frames', () => {
+    sim.frames.length = 0;
+    return { ok: true };
+  });
+
+  // { count } more conversations in the demo organisation (at most 50 000 per call).
+  post('/__sim/seed-bulk', async (ctx) => {
+    const { count } = await ctx.body();
+    const n = Number(count);
+    if (!Number.isInteger(n) || n < 1 || n > 50_000) throw httpError(400, 'count must be a whole number from 1 to 50000');
+    return { ok: true, added: n, total: seedBulk(sim.state, n) };
   });
 
   router.add('GET', '/__sim/conversation', (ctx) => {
