@@ -3,7 +3,7 @@
 // it. A frame that matches no rule, or lacks what its rule needs, is ignored.
 
 import type { ConversationRow } from '../types';
-import { isChannelTypingSupported } from './typing';
+import { isChannelTypingSupported } from '../../core/socket/frames';
 import { rowId, text } from './rows';
 
 export type Frame = Record<string, unknown>;
