@@ -9,6 +9,7 @@ PACKAGES=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libayatana-appindicator3-dev
   libbrotli-dev brotli libgtest-dev
   xvfb xauth x11-utils imagemagick desktop-file-utils
+  g++-mingw-w64-x86-64-posix
   chromium nodejs npm
 )
 missing=()

@@ -95,7 +95,7 @@ TEST_F(TempDir, StoredStateIsOnUnlessSomethingExistsAtTheMarkerPath) {
 TEST_F(TempDir, SetAutostartWritesTheMarkerThenTheLoginEntry) {
   const fs::path marker = root_ / "io.quillmere.desktop" / "autostart_disabled.flag";
   std::vector<std::string> entries;
-  std::optional<fs::path> executable = "/opt/Quill mere/quillmere";
+  std::optional<std::string> executable = "/opt/Quill mere/quillmere";
   const System system{marker, [&] { return executable; },
                       [&](bool on, const std::string& exe) { entries.push_back((on ? "add " : "delete ") + exe); }};
 
@@ -113,7 +113,7 @@ TEST_F(TempDir, SetAutostartWritesTheMarkerThenTheLoginEntry) {
 
   // Without an executable path (or a non-UTF-8 one) only the marker changes.
   entries.clear();
-  for (const std::optional<fs::path>& exe : {std::optional<fs::path>{}, std::optional<fs::path>{"/opt/\xff"}}) {
+  for (const std::optional<std::string>& exe : {std::optional<std::string>{}, std::optional<std::string>{"/opt/\xff"}}) {
     executable = exe;
     set_autostart(false, system);
     EXPECT_TRUE(fs::exists(marker));
@@ -132,7 +132,7 @@ TEST_F(TempDir, MarkerFailuresAreIgnoredAndTheEntryStillRuns) {
   std::ofstream(root_ / "io.quillmere.desktop") << "a file";
   std::vector<bool> applied;
   set_autostart(false, {root_ / "io.quillmere.desktop" / "autostart_disabled.flag",
-                        [] { return std::optional<fs::path>("/opt/q"); },
+                        [] { return std::optional<std::string>("/opt/q"); },
                         [&](bool on, const std::string&) { applied.push_back(on); }});
   EXPECT_EQ(applied, std::vector<bool>{false});
 }

@@ -66,19 +66,23 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+fs::path path_from_utf8(std::string_view text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
 std::optional<fs::path> user_config_root(const Getenv& getenv) {
 #ifdef _WIN32
   const auto appdata = getenv("APPDATA");
   if (!appdata || !is_valid_utf8(*appdata)) return std::nullopt;
-  return fs::path(*appdata);
+  return path_from_utf8(*appdata);
 #else
   if (const auto xdg = getenv("XDG_CONFIG_HOME"); xdg && is_valid_utf8(*xdg)) {
     // Relative values are invalid by the XDG rules and must be ignored.
-    if (fs::path(*xdg).is_absolute()) return fs::path(*xdg);
+    if (path_from_utf8(*xdg).is_absolute()) return path_from_utf8(*xdg);
   }
   const auto home = getenv("HOME");
-  if (!home || !is_valid_utf8(*home) || !fs::path(*home).is_absolute()) return std::nullopt;
-  return fs::path(*home) / ".config";
+  if (!home || !is_valid_utf8(*home) || !path_from_utf8(*home).is_absolute()) return std::nullopt;
+  return path_from_utf8(*home) / ".config";
 #endif
 }
 
@@ -107,10 +111,8 @@ void set_autostart(bool enabled, const System& system) {
     }
   }
   const auto executable = system.executable_path();
-  if (!executable) return;
-  const std::string text = executable->string();
-  if (!is_valid_utf8(text)) return;
-  system.apply_login_entry(enabled, text);
+  if (!executable || !is_valid_utf8(*executable)) return;
+  system.apply_login_entry(enabled, *executable);
 }
 
 std::vector<std::string> reg_arguments(bool enabled, std::string_view executable) {

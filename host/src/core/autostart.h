@@ -34,7 +34,8 @@ bool is_autostart_enabled(const std::optional<std::filesystem::path>& marker);
 // removes the log-in registration for `executable`; it ignores failures.
 struct System {
   std::optional<std::filesystem::path> marker;
-  std::function<std::optional<std::filesystem::path>()> executable_path;
+  // The running executable's full path as UTF-8 text, unchecked.
+  std::function<std::optional<std::string>()> executable_path;
   std::function<void(bool enabled, const std::string& executable)> apply_login_entry;
 };
 
@@ -44,6 +45,9 @@ struct System {
 void set_autostart(bool enabled, const System& system);
 
 bool is_valid_utf8(std::string_view text);
+
+// A path from UTF-8 text, on every platform.
+std::filesystem::path path_from_utf8(std::string_view text);
 
 // --- Windows: the Run value, written by the registry console tool ---
 

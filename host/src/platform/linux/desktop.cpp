@@ -59,11 +59,11 @@ void set_default_icon() {
 
 autostart::System autostart_system() {
   return {autostart::autostart_flag_path(autostart::process_getenv),
-          []() -> std::optional<std::filesystem::path> {
+          []() -> std::optional<std::string> {
             std::error_code ec;
             auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
             if (ec) return std::nullopt;
-            return path;
+            return path.string();
           },
           [](bool enabled, const std::string& executable) {
             autostart::apply_xdg_autostart_entry(autostart::xdg_autostart_entry_path(autostart::process_getenv),
