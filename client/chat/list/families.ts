@@ -54,3 +54,11 @@ export function channelBadgeColor(code: unknown): string {
 }
 
 export const isWebChatCode = (code: unknown): boolean => ['w', 'web'].includes(norm(code));
+
+/** The icon name (Quasar's syntax) of a channel from the store's catalogue entry. */
+export function channelIconName(entry: { i1?: string; i2?: string } | undefined): string {
+  if (!entry?.i2) return 'sms';
+  if (entry.i1 === 'lab' || entry.i1 === 'las') return `${entry.i1} la-${entry.i2}`;
+  if (entry.i1 === 'fab') return `fab fa-${entry.i2}`;
+  return entry.i2;
+}

@@ -267,12 +267,13 @@ export function useConversationList(env: ListEnv) {
 
   // ---- selection -----------------------------------------------------------------------
 
-  async function selectChat(id: string): Promise<void> {
+  /** Opens a conversation; `silent` leaves the address bar alone (an opening the user did not ask for). */
+  async function selectChat(id: string, opts: { silent?: boolean } = {}): Promise<void> {
     if (!isSelectableId(id)) return;
     if (selectedId.value && selectedId.value !== id) keptUnread.delete(selectedId.value);
     selectedId.value = id;
     panel.value = 2;
-    env.showInAddress?.(id);
+    if (!opts.silent) env.showInAddress?.(id);
     if (isPlatformId(id) && !loader.byId(id) && !visibleRowFor(id)) await loader.lookUp(id);
     if (selectedId.value !== id) return; // another conversation was chosen meanwhile
     markRead(id);

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createApp, nextTick, type Component } from 'vue';
+import { createApp, defineComponent, h, nextTick, reactive, type Component } from 'vue';
 import { Quasar } from 'quasar';
 import { createStorageService, type StorageServiceApi } from './StorageService';
 import { createOutboxService, type OutboxServiceApi } from './OutboxService';
@@ -71,6 +71,19 @@ describe('offline banner', () => {
     events.dispatchEvent(new Event('online'));
     await nextTick();
     expect(banner()).toBeNull();
+  });
+});
+
+describe('offline banner while the platform is unreachable', () => {
+  it('shows although the browser reports a network, and goes with the flag', async () => {
+    setUp();
+    events.dispatchEvent(new Event('online'));
+    const state = reactive({ down: true });
+    const el = mount(defineComponent(() => () => h(OutboxOfflineBanner, { platformUnreachable: state.down })));
+    expect(el.querySelector('.outbox-offline-banner')).not.toBeNull();
+    state.down = false;
+    await nextTick();
+    expect(el.querySelector('.outbox-offline-banner')).toBeNull();
   });
 });
 
