@@ -8,6 +8,8 @@ import { defineConfig } from '@playwright/test';
 const simPort = Number(process.env.QUILLMERE_SIM_PORT || 8787);
 const bundlePort = Number(process.env.QUILLMERE_BUNDLE_PORT || simPort + 1);
 const assetHost = process.env.QUILLMERE_ASSET_HOST || 'bundle.localhost';
+// A private build folder lets several runs with different ports coexist.
+const dist = process.env.QUILLMERE_CLIENT_DIST || 'dist';
 
 export default defineConfig({
   testDir: 'tests/e2e',
@@ -29,13 +31,13 @@ export default defineConfig({
   ],
   webServer: [
     {
-      command: `node ../platform-sim/server.js --port ${simPort}`,
+      command: `node ../platform-sim/server.js --port ${simPort} --dist ${dist}`,
       url: `http://127.0.0.1:${simPort}/__sim/health`,
       reuseExistingServer: false,
       stdout: 'ignore',
     },
     {
-      command: `npx vite preview --strictPort --host 127.0.0.1 --port ${bundlePort}`,
+      command: `npx vite preview --strictPort --host 127.0.0.1 --port ${bundlePort} --outDir ${dist}`,
       url: `http://127.0.0.1:${bundlePort}/index.html`,
       reuseExistingServer: false,
     },
