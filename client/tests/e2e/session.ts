@@ -1,0 +1,38 @@
+// Shared steps of the sign-in and session flows.
+
+import { expect, type APIRequestContext, type Page } from '@playwright/test';
+
+export const simOrigin = `http://127.0.0.1:${process.env.QUILLMERE_SIM_PORT || 8787}`;
+
+export const ADMIN = { email: 'admin@demo.quillmere.test', password: 'demo-admin-1' };
+export const MANAGER = { email: 'manager@demo.quillmere.test', password: 'demo-manager-1' };
+
+/** A control call to the simulator. */
+export async function sim(request: APIRequestContext, path: string, body?: unknown): Promise<unknown> {
+  const res = body === undefined ? await request.post(simOrigin + path) : await request.post(simOrigin + path, { data: body });
+  expect(res.ok(), `${path} answered ${res.status()}`).toBe(true);
+  return res.json();
+}
+
+export async function fillSignIn(page: Page, user: { email: string; password: string }): Promise<void> {
+  await expect(page.getByText('Sign in to Quillmere')).toBeVisible();
+  await page.getByTestId('signin-email').locator('input').fill(user.email);
+  await page.getByTestId('signin-password').locator('input').fill(user.password);
+  await page.getByTestId('signin-submit').click();
+}
+
+export async function signIn(page: Page, user = ADMIN): Promise<void> {
+  await page.goto('/#/signin');
+  await fillSignIn(page, user);
+  await expect(page).toHaveURL(/#\/chat$/);
+}
+
+/** Collects uncaught page errors; a test ends by expecting the list to be empty. */
+export function pageErrors(page: Page): string[] {
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  return errors;
+}
+
+export const storedKeys = (page: Page, keys: string[]) =>
+  page.evaluate((ks) => ks.map((k) => localStorage.getItem(k)), keys);
