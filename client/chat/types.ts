@@ -121,5 +121,19 @@ export interface MessageRecord {
   sub?: string;
   ty?: string;
   payment?: unknown;
+  /** Payment id and description when the card's record lacks them. */
+  pid?: string;
+  desc?: string;
+  /** Alternative body fields some senders use. */
+  body?: string;
+  text?: string;
+  content?: string;
+  /** Alternative transcript field. */
+  transcript?: string;
+  /** Client: set on messages that arrived on the socket (unread until the thread is read). */
+  ur?: number | boolean;
+  /** Socket messages: the sender's display name and the channel code. */
+  n?: string;
+  chan?: string;
   [key: string]: unknown;
 }
