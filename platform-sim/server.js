@@ -14,7 +14,7 @@ const { createSessions, tokenFromRequest } = require('./lib/sessions');
 const { loadState, userById } = require('./lib/state');
 const { createRealtime } = require('./lib/realtime');
 
-const ROUTE_MODULES = ['control', 'session', 'lang', 'org', 'presence', 'chat', 'contacts', 'push'].map((name) => require(`./lib/routes/${name}`));
+const ROUTE_MODULES = ['control', 'session', 'lang', 'org', 'presence', 'chat', 'contacts', 'push', 'compose'].map((name) => require(`./lib/routes/${name}`));
 
 const REQUEST_LOG_LIMIT = 5000;
 const FRAME_LOG_LIMIT = 5000;
@@ -35,7 +35,8 @@ function configFrom(opts) {
     assetScheme: opts.assetScheme || env.QUILLMERE_ASSET_SCHEME || 'quillmere',
     assetHost: opts.assetHost || env.QUILLMERE_ASSET_HOST || 'bundle.localhost',
     wsHost: opts.wsHost || env.QUILLMERE_SIM_WS_HOST || '127.0.0.1',
-    // Delays of the "delivered" and "read" states after a reply is sent.
+    // Delays of the "sent", "delivered" and "read" states after a reply is stored.
+    sentDelay: opts.sentDelay ?? 150,
     deliveryDelays: opts.deliveryDelays || [400, 1500],
     log: opts.log || defaultLog,
   };
@@ -54,6 +55,7 @@ async function start(opts = {}) {
     down: false,
     gvarsOverrides: {},
     failSends: false,
+    loseAnswers: 0,
     pushDevices: new Map(), // user id -> [{ endpoint, keys, created }]
     activeDevices: new Map(), // user id -> last active heartbeat
     timers: new Set(),
@@ -85,6 +87,7 @@ async function start(opts = {}) {
       sim.state = loadState();
       sim.gvarsOverrides = {};
       sim.failSends = false;
+      sim.loseAnswers = 0;
       sim.pushDevices.clear();
       sim.activeDevices.clear();
       sim.cancelTimers();

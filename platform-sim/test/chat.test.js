@@ -110,7 +110,7 @@ describe('sending replies', () => {
   let sim;
   beforeEach(async () => {
     if (sim) await sim.close();
-    sim = await startSim({ deliveryDelays: [20, 60] });
+    sim = await startSim({ sentDelay: 5, deliveryDelays: [20, 60] });
   });
   after(() => sim.close());
 
@@ -140,14 +140,15 @@ describe('sending replies', () => {
     const announced = await watcher.next((f) => f.i === body.mId && f.b);
     assert.equal(announced.ri, tmp);
     assert.equal(announced.s, sender.uid);
+    const sent = await watcher.next((f) => f.type === 'msg_status' && f.st === 'sent');
     const delivered = await watcher.next((f) => f.type === 'msg_status' && f.st === 'delivered');
     const read = await watcher.next((f) => f.type === 'msg_status' && f.st === 'read');
-    for (const f of [delivered, read]) assert.deepEqual([f.c, f.i, f.mid], [row.id, body.mId, body.mid]);
+    for (const f of [sent, delivered, read]) assert.deepEqual([f.c, f.i, f.mid], [row.id, body.mId, body.mid]);
     assert.equal(sim.sim.state.messages.get(row.id).at(-1).st, 'read');
     watcher.close();
   });
 
-  test('SMS gets only "delivered"; e-mail no receipts', async () => {
+  test('SMS gets "sent" and "delivered"; e-mail no receipts', async () => {
     const admin = await sim.login(ADMIN);
     const watcher = await sim.socket(admin.token);
     const sms = [...sim.sim.state.conversations.values()].find((r) => r.c === 'tw');
@@ -156,7 +157,7 @@ describe('sending replies', () => {
     const b = (await form(admin.token, '/proc/sendexternal', { c: mail.id, b: 'mail reply', channel: 'gm', sub: 'Re: Order' })).body;
     await new Promise((r) => setTimeout(r, 150));
     const statuses = (id) => watcher.frames.filter((f) => f.type === 'msg_status' && f.i === id).map((f) => f.st);
-    assert.deepEqual(statuses(a.mId), ['delivered']);
+    assert.deepEqual(statuses(a.mId), ['sent', 'delivered']);
     assert.deepEqual(statuses(b.mId), []);
     watcher.close();
   });

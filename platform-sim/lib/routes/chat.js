@@ -6,6 +6,7 @@ const crypto = require('node:crypto');
 const { httpError, requireUser } = require('../router');
 const { newId, nowSec, findOrCreateConversation } = require('../state');
 const { canSee, viewersOf, isAdmin } = require('../access');
+const { findReply, recordReply } = require('../replies');
 
 const META = new Set(['f', 'fb', 'facebook', 'ig', 'ins', 'instagram']);
 const SMS = new Set(['tw', 'tx', 'cd', 'z', 'bw', 'sw', 'sms', 'mms']);
@@ -128,7 +129,9 @@ function register(router, sim) {
 
   // Stores an agent's reply and tells the conversation's viewers; the carrier's
   // delivery states follow as msg_status frames.
-  function sendReply(user, { conversationId, channel, to, text, tempId, sub, media, metaTag }) {
+  function sendReply(user, { conversationId, channel, to, text, tempId, sub, media, metaTag, via }) {
+    const repeated = findReply(state(), user.id, tempId);
+    if (repeated) return { row: state().conversations.get(repeated.conversation), message: repeated.message, created: repeated.created };
     let row = conversationId ? state().conversations.get(conversationId) : null;
     let created = false;
     if (!row) {
@@ -152,6 +155,7 @@ function register(router, sim) {
     if (sub) message.sub = sub;
     state().messages.get(row.id).push(message);
     Object.assign(row, { b: text || row.b, d, s: user.id, ur: 0 });
+    recordReply(state(), { user: user.id, tempId: tempId || '', conversation: row.id, message, created, via });
 
     const viewers = viewersOf(state(), row);
     const frame = { t: '#all#', ...message, i: message.id, chan: row.c, channel: row.c, n: row.n, tc: row.tc, g: [].concat(row.g || []), gr: [].concat(row.gr || []) };
@@ -163,15 +167,16 @@ function register(router, sim) {
 
   function scheduleStatuses(row, message, viewers) {
     if (EMAIL.has(row.c)) return; // mail has no delivery receipts
-    const steps = SMS.has(row.c) ? ['delivered'] : ['delivered', 'read'];
-    steps.forEach((st, k) => {
-      sim.later(sim.config.deliveryDelays[k], () => {
+    const [delivered, read] = sim.config.deliveryDelays;
+    const steps = [['sent', sim.config.sentDelay], ['delivered', delivered], ...(SMS.has(row.c) ? [] : [['read', read]])];
+    for (const [st, delay] of steps) {
+      sim.later(delay, () => {
         message.st = st;
         message.std = nowSec();
         const frame = { t: '#all#', type: 'msg_status', a: 'msg_status', action: 'msg_status', c: row.id, i: message.id, mid: message.mi, mi: message.mi, st, std: message.std };
         sim.realtime.sendToUsers(state().org.id, viewers, frame);
       });
-    });
+    }
   }
 
   router.add('POST', '/proc/sendexternal', async (ctx) => {
@@ -186,8 +191,10 @@ function register(router, sim) {
       sub: b.sub,
       media: b.me,
       metaTag: b.meta_tag,
+      via: 'sendexternal',
     });
     if (out.failure) return out.failure;
+    if (loseAnswer(ctx)) return undefined;
     const answer = { ok: true, mId: out.message.id, id: out.message.id, mid: out.message.mi };
     if (out.created) Object.assign(answer, { chatId: out.row.id, channel: out.row.c });
     return answer;
@@ -200,16 +207,29 @@ function register(router, sim) {
     const b = await ctx.body();
     const conversationId = String(b.cid || b.c || '');
     const channel = b.cid ? b.c : b.channel;
-    const out = sendReply(user, { conversationId, channel, to: b.to, text: String(b.b || ''), media: b.me });
+    const out = sendReply(user, { conversationId, channel, to: b.to, text: String(b.b || ''), media: b.me, tempId: b.id, via: 'outbox' });
     if (out.failure) return out.failure;
+    if (loseAnswer(ctx)) return undefined;
     return { ok: true, id: out.message.id, msg_id: out.message.id, mid: out.message.mi, ...(out.created ? { chatId: out.row.id } : {}) };
   });
 
-  // { failSends: true } makes every send fail the way a carrier refusal does.
+  // After storing a reply, the connection is cut instead of answering while
+  // lost answers are pending (a reply the platform has but the client never
+  // hears of; its retry must not store it twice).
+  function loseAnswer(ctx) {
+    if (!(sim.loseAnswers > 0)) return false;
+    sim.loseAnswers--;
+    ctx.req.socket.destroy();
+    return true;
+  }
+
+  // { failSends: true } makes every send fail the way a carrier refusal does;
+  // { loseAnswers: n } withholds the answers of the next n stored replies.
   router.add('POST', '/__sim/chat', async (ctx) => {
     const b = await ctx.body();
     if (b.failSends !== undefined) sim.failSends = Boolean(b.failSends);
-    return { ok: true, failSends: Boolean(sim.failSends) };
+    if (b.loseAnswers !== undefined) sim.loseAnswers = Math.max(0, Number(b.loseAnswers) || 0);
+    return { ok: true, failSends: Boolean(sim.failSends), loseAnswers: sim.loseAnswers || 0 };
   });
 }
 
