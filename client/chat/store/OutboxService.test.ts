@@ -72,8 +72,8 @@ describe('sending what waited offline', () => {
 
     expect(statuses).toEqual([true]);
     expect(platform.requests).toEqual([
-      { url: '/proc/chat?a=w', method: 'POST', fields: { a: 'w', to: '+15550001', b: 'first', cid: 'chat-1', c: 'tw' } },
-      { url: '/proc/chat?a=w', method: 'POST', fields: { a: 'w', to: '+15550001', b: 'second', cid: 'chat-1', c: 'tw' } },
+      { url: '/proc/chat?a=w', method: 'POST', fields: { a: 'w', id: 'tmp-1', to: '+15550001', b: 'first', cid: 'chat-1', c: 'tw' } },
+      { url: '/proc/chat?a=w', method: 'POST', fields: { a: 'w', id: 'tmp-2', to: '+15550001', b: 'second', cid: 'chat-1', c: 'tw' } },
     ]);
     expect(sent).toEqual([
       ['tmp-1', 'real-1', 'chat-1', ORG, 'first'],
@@ -147,7 +147,7 @@ describe('sending what waited offline', () => {
     const db = await storage.initDb();
     await db!.put('outbox', { ...(await db!.get('outbox', 't'))!, channel: '' });
     await box.flushOutbox();
-    expect(platform.requests[0].fields).toEqual({ a: 'w', to: '', b: 'x', cid: 'c' });
+    expect(platform.requests[0].fields).toEqual({ a: 'w', id: 't', to: '', b: 'x', cid: 'c' });
   });
 });
 
@@ -321,6 +321,49 @@ describe('concurrent flushes', () => {
     expect(sent).toEqual(['tmp-1']);
     expect(remove).toHaveBeenCalledTimes(2);
     expect(await storage.getPendingOutboxMessages(ORG)).toEqual([]);
+  });
+});
+
+describe('replies held during their own send', () => {
+  it('are stored but neither counted nor flushed, and hold back the later items of their conversation only', async () => {
+    const platform = fakePlatform();
+    const box = outbox(platform);
+    expect((await box.holdMessage(reply('tmp-1', 'direct', 'chat-1'))).queued).toBe(true);
+    await box.queueMessage(reply('tmp-2', 'behind it', 'chat-1'));
+    await box.queueMessage(reply('tmp-3', 'elsewhere', 'chat-2'));
+    expect(box.state.pendingCount).toBe(2);
+    expect(await box.hasQueued('chat-1', 'tmp-2')).toBe(false); // only the held one is older
+    expect(await box.hasQueued('chat-1')).toBe(true);
+    expect(await box.hasQueued('chat-2', 'tmp-3')).toBe(false);
+
+    await box.flushOutbox();
+    expect(platform.bodies()).toEqual(['elsewhere']);
+
+    // Its own send failed at the network level: it waits like the others, before them.
+    await box.release('tmp-1', 'queued');
+    expect(box.state.pendingCount).toBe(2);
+    await box.flushOutbox();
+    expect(platform.bodies()).toEqual(['elsewhere', 'direct', 'behind it']);
+    expect(box.state.pendingCount).toBe(0);
+  });
+
+  it.each(['sent', 'refused'] as const)('leave the outbox when their own send was %s', async (outcome) => {
+    const platform = fakePlatform();
+    const box = outbox(platform);
+    await box.holdMessage(reply('tmp-1', 'direct'));
+    await box.release('tmp-1', outcome);
+    await box.release('tmp-1', 'queued'); // a second release changes nothing
+    expect(await storage.getPendingOutboxMessages(ORG)).toEqual([]);
+    await box.flushOutbox();
+    expect(platform.requests).toEqual([]);
+  });
+
+  it('come back as ordinary queued replies in a new page life', async () => {
+    const box = outbox(fakePlatform());
+    await box.holdMessage(reply('tmp-1', 'interrupted by a reload'));
+    const platform = fakePlatform();
+    await outbox(platform).flushOutbox();
+    expect(platform.requests.map((r) => [r.fields.id, r.fields.b])).toEqual([['tmp-1', 'interrupted by a reload']]);
   });
 });
 

@@ -62,9 +62,22 @@ export interface OutboxDeps {
   now?: () => number;
 }
 
+/** What became of a held reply's own send. */
+export type HeldOutcome = 'sent' | 'refused' | 'queued';
+
 export interface OutboxServiceApi {
   readonly state: Readonly<OutboxState>;
   queueMessage(request: QueueRequest): Promise<QueueResult>;
+  /**
+   * Stores a reply that is about to be sent directly, so that a reload or a
+   * lost answer cannot lose it. The flush leaves a held reply, and every later
+   * item of its conversation, alone until `release` says what became of it.
+   */
+  holdMessage(request: QueueRequest): Promise<QueueResult>;
+  /** "sent" or "refused": the reply leaves the outbox; "queued": it waits like any queued item. */
+  release(tempId: string, outcome: HeldOutcome): Promise<void>;
+  /** Whether items of the conversation wait in the outbox (held ones and `except` aside). */
+  hasQueued(chatId: string, except?: string): Promise<boolean>;
   /** Sends the queued items; a call during a running flush joins it. */
   flushOutbox(): Promise<void>;
   refreshPendingCount(): Promise<number>;
@@ -115,6 +128,10 @@ export function createOutboxService(deps: OutboxDeps): OutboxServiceApi {
   // Items the platform accepted whose removal from the database has not succeeded
   // yet: they are removed on the next pass, never sent a second time.
   const delivered = new Map<string, string>();
+  // Replies whose direct send is under way (this page life only: after a
+  // reload they are ordinary queued items again).
+  const held = new Set<string>();
+  const waiting = (item: OutboxItem) => !delivered.has(item.tempId) && !held.has(item.tempId);
 
   function currentOrg(): string {
     try {
@@ -127,8 +144,9 @@ export function createOutboxService(deps: OutboxDeps): OutboxServiceApi {
   async function refreshPendingCount(): Promise<number> {
     const org = currentOrg();
     const items = org ? await storage.getPendingOutboxMessages(org) : [];
-    // Items already accepted by the platform are not pending, even while their removal is retried.
-    const count = items.filter((item) => !delivered.has(item.tempId)).length;
+    // Items already accepted by the platform are not pending, even while their removal is
+    // retried, and neither are replies whose own send is still under way.
+    const count = items.filter(waiting).length;
     state.pendingCount = count;
     return count;
   }
@@ -152,9 +170,35 @@ export function createOutboxService(deps: OutboxDeps): OutboxServiceApi {
     return stored ? { queued: true, item: stored } : { queued: false, item: attempted, reason: 'not-stored' };
   }
 
+  async function holdMessage(request: QueueRequest): Promise<QueueResult> {
+    if (request.tempId) held.add(request.tempId);
+    const result = await queueMessage(request);
+    if (!result.queued && request.tempId) held.delete(request.tempId);
+    return result;
+  }
+
+  async function release(tempId: string, outcome: HeldOutcome): Promise<void> {
+    if (!held.delete(tempId)) return;
+    if (outcome !== 'queued') {
+      delivered.set(tempId, '');
+      await settleDelivered(tempId);
+    }
+    await refreshPendingCount();
+  }
+
+  async function hasQueued(chatId: string, except = ''): Promise<boolean> {
+    const org = currentOrg();
+    if (!org) return false;
+    const items = await storage.getPendingOutboxMessages(org);
+    return items.some((item) => item.chatId === chatId && item.tempId !== except && waiting(item));
+  }
+
   async function sendItem(item: OutboxItem): Promise<SendOutcome> {
     const form = new FormData();
     form.append('a', 'w');
+    // The temporary id lets the platform recognise a retry of a reply it already
+    // stored (the answer lost on the way) instead of storing it twice.
+    if (item.tempId) form.append('id', item.tempId);
     form.append('to', item.to);
     form.append('b', item.body);
     form.append('cid', item.chatId);
@@ -196,8 +240,14 @@ export function createOutboxService(deps: OutboxDeps): OutboxServiceApi {
   /** One pass over the organisation's items. Resolves false when a network failure stopped it. */
   async function pass(org: string, attempted: Set<string>): Promise<boolean> {
     const items = await storage.getPendingOutboxMessages(org);
+    // A conversation whose reply is being sent directly waits, so that its order holds.
+    const blocked = new Set<string>();
     for (const item of items) {
-      if (item.orgId !== org || attempted.has(item.tempId)) continue;
+      if (item.orgId !== org || attempted.has(item.tempId) || blocked.has(item.chatId)) continue;
+      if (held.has(item.tempId)) {
+        blocked.add(item.chatId);
+        continue;
+      }
       attempted.add(item.tempId);
       if (delivered.has(item.tempId)) {
         await settleDelivered(item.tempId);
@@ -280,6 +330,9 @@ export function createOutboxService(deps: OutboxDeps): OutboxServiceApi {
   return {
     state: readonly(state) as Readonly<OutboxState>,
     queueMessage,
+    holdMessage,
+    release,
+    hasQueued,
     flushOutbox,
     refreshPendingCount,
     onMessageSent(listener) {

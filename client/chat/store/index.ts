@@ -8,7 +8,9 @@
 //   void OutboxService.refreshPendingCount();
 // and the composer reads `queueMessage`'s result: `queued: false` means the
 // reply is stored nowhere, so the text stays in the box and the bubble shows
-// `bubblePatchFor(result)` (failed).
+// `bubblePatchFor(result)` (failed). The composer stores every reply before
+// sending it (`holdMessage`) and says afterwards what became of it (`release`),
+// so that a reload or a lost answer during the send cannot lose it.
 
 import {
   computed,
@@ -57,7 +59,10 @@ if (browserWindow) clearCacheOnSignout(StorageService, browserWindow);
 export const outboxKey: InjectionKey<OutboxServiceApi> = Symbol('outbox');
 
 export interface UseOutbox
-  extends Pick<OutboxServiceApi, 'queueMessage' | 'flushOutbox' | 'refreshPendingCount' | 'notifySocketConnected' | 'whenIdle'> {
+  extends Pick<
+    OutboxServiceApi,
+    'queueMessage' | 'holdMessage' | 'release' | 'hasQueued' | 'flushOutbox' | 'refreshPendingCount' | 'notifySocketConnected' | 'whenIdle'
+  > {
   isOnline: ComputedRef<boolean>;
   pendingCount: ComputedRef<number>;
   isFlushing: ComputedRef<boolean>;
@@ -82,6 +87,9 @@ export function useOutbox(): UseOutbox {
     pendingCount: computed(() => outbox.state.pendingCount),
     isFlushing: computed(() => outbox.state.isFlushing),
     queueMessage: outbox.queueMessage,
+    holdMessage: outbox.holdMessage,
+    release: outbox.release,
+    hasQueued: outbox.hasQueued,
     flushOutbox: outbox.flushOutbox,
     refreshPendingCount: outbox.refreshPendingCount,
     notifySocketConnected: outbox.notifySocketConnected,
