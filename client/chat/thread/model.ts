@@ -124,3 +124,60 @@ export function splitRuns(sorted: readonly MessageRecord[]): MessageRun[] {
   }
   return runs;
 }
+
+export interface SenderContext {
+  userId: string;
+  orgId: string;
+  orgName?: string;
+  /** Teammates and inboxes by id (the global store's `groups`). */
+  groups?: Record<string, { n?: unknown } | undefined>;
+  /** The conversation's name and customer handle. */
+  conversation?: { n?: unknown; tc?: unknown } | null;
+  formatHandle?: (handle: string) => string;
+  translate?: (s: string) => string;
+}
+
+export type SenderKind = 'user' | 'system' | 'teammate' | 'customer';
+
+/** Who a run's sender is: the user, the system, a teammate, or the customer. */
+export function senderKind(sender: string, ctx: Pick<SenderContext, 'userId' | 'orgId'>): SenderKind {
+  if (!isMsgOutbound({ s: sender }, ctx.orgId)) return 'customer';
+  if (ctx.userId && sender === ctx.userId) return 'user';
+  if (isSystemSender(sender)) return 'system';
+  return 'teammate';
+}
+
+/** The name a run is labelled with. */
+export function getSenderName(sender: string, ctx: SenderContext): string {
+  const t = ctx.translate ?? ((s: string) => s);
+  switch (senderKind(sender, ctx)) {
+    case 'user':
+      return t('You');
+    case 'system':
+      return ctx.orgName ? `${ctx.orgName}${t(' (System)')}` : t('System');
+    case 'teammate':
+      return text(ctx.groups?.[sender]?.n) || t('Agent');
+    default: {
+      const name = text(ctx.conversation?.n);
+      if (name) return name;
+      const handle = text(ctx.conversation?.tc);
+      if (handle) return ctx.formatHandle ? ctx.formatHandle(handle) : handle;
+      return t('Contact');
+    }
+  }
+}
+
+/** Up to two initials of a name, upper case ("?" for none). */
+export function getSenderInitials(name: string): string {
+  const words = name.replace(/\(.*?\)/g, ' ').trim().split(/\s+/).filter((w) => /[\p{L}\p{N}]/u.test(w));
+  const letters = words.slice(0, 2).map((w) => Array.from(w.replace(/^[^\p{L}\p{N}]+/u, ''))[0] ?? '');
+  return letters.join('').toUpperCase() || '?';
+}
+
+/**
+ * The key a message's view state (expanded, translation shown) is kept under:
+ * `_id`, `id` or `mi`, else its run index and position.
+ */
+export function messageKey(m: MessageRecord, runIndex: number, position: number): string {
+  return text(m._id) || text(m.id) || text(m.mi) || `${runIndex}:${position}`;
+}

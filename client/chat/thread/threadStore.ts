@@ -145,12 +145,17 @@ export const useThreadStore = defineStore('thread', () => {
     return true;
   }
 
-  function storeAll(map: MessageMap, list: readonly MessageRecord[]): void {
+  /** Stores the messages in their normalised form; returns them. */
+  function storeAll(map: MessageMap, list: readonly MessageRecord[]): MessageRecord[] {
+    const stored: MessageRecord[] = [];
     for (const raw of list) {
       const m = normalise(raw);
       const id = messageId(m);
-      if (id) map[id] = m;
+      if (!id) continue;
+      map[id] = m;
+      stored.push(m);
     }
+    return stored;
   }
 
   async function fetchFirstPage(chatId: string, retries: number): Promise<MessageRecord[] | null> {
@@ -185,10 +190,10 @@ export const useThreadStore = defineStore('thread', () => {
         // waiting in the outbox) survive the reset.
         const map: MessageMap = {};
         for (const [id, m] of Object.entries(threads.get(chatId) ?? {})) if (isTempId(id)) map[id] = m;
-        storeAll(map, list);
+        const stored = storeAll(map, list);
         setMap(chatId, map);
         knownEmpty.delete(chatId);
-        if (prefetching) void deps.storage.saveCachedMessages(chatId, list, deps.orgId());
+        if (prefetching) void deps.storage.saveCachedMessages(chatId, stored, deps.orgId());
       } else {
         knownEmpty.add(chatId);
         if (!threads.get(chatId)) setMap(chatId, {});
@@ -196,7 +201,7 @@ export const useThreadStore = defineStore('thread', () => {
       for (const other of opts.constituentIds ?? []) {
         if (!other || other === chatId) continue;
         const more = resultOf(await getJson(deps.fetch, messagesUrl(other, 1)));
-        if (more?.length) update(chatId, (map) => storeAll(map, more));
+        if (more?.length) update(chatId, (map) => void storeAll(map, more));
       }
       if (chatId === shownId.value) requestScroll(chatId);
     } finally {

@@ -1,0 +1,72 @@
+// The one way message text becomes HTML in the chat workspace: Markdown
+// through marked, then the result through DOMPurify, in that order. Nothing
+// else in the chat inserts message HTML.
+
+import { Marked } from 'marked';
+import DOMPurify, { type DOMPurify as Purifier } from 'dompurify';
+
+// Own instances, so that options and hooks set here never leak into other users of the libraries.
+const marked = new Marked({ gfm: true, breaks: true, async: false });
+
+let purifier: Purifier | null = null;
+
+function getPurifier(): Purifier {
+  if (purifier) return purifier;
+  purifier = DOMPurify(window);
+  // Links in customer text open outside the client, without access to it.
+  purifier.addHook('afterSanitizeAttributes', (node) => {
+    if (node.nodeName === 'A' && node.hasAttribute('href')) {
+      node.setAttribute('target', '_blank');
+      node.setAttribute('rel', 'noopener noreferrer');
+    }
+  });
+  return purifier;
+}
+
+export function escapeHtml(value: string): string {
+  return value.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+}
+
+/**
+ * Any HTML string, sanitised with DOMPurify's default profile. Where DOMPurify
+ * cannot work (no usable DOM) it returns its input untouched, so the markup is
+ * shown as text instead.
+ */
+export function sanitizeHtml(html: string): string {
+  const p = getPurifier();
+  return p.isSupported ? p.sanitize(html) : escapeHtml(html);
+}
+
+/**
+ * Markdown (GitHub-flavoured, line breaks kept) as sanitised HTML. When the
+ * conversion fails the raw text is shown, escaped.
+ */
+export function renderMarkdown(source: string): string {
+  let html: string;
+  try {
+    html = marked.parse(source) as string;
+  } catch (err) {
+    console.warn('[Markdown] conversion failed:', err);
+    return escapeHtml(source);
+  }
+  return sanitizeHtml(html);
+}
+
+const HAS_TAG = /<\/?[a-z][\w:-]*(?:\s[^>]*)?\/?>/i;
+
+/**
+ * The document the full-message view shows in its sandboxed frame: an HTML
+ * body (e-mail) sanitised as a whole document; plain text escaped, with its
+ * white space kept.
+ */
+export function fullMessageDocument(body: string): string {
+  const p = getPurifier();
+  if (HAS_TAG.test(body) && p.isSupported) return p.sanitize(body, { WHOLE_DOCUMENT: true });
+  return (
+    '<!DOCTYPE html><html><head><meta charset="utf-8"><style>' +
+    'body{margin:0;padding:24px;font:15px/1.55 -apple-system,BlinkMacSystemFont,"Segoe UI",Roboto,sans-serif;' +
+    'white-space:pre-wrap;word-wrap:break-word;color:#1f2937}</style></head><body>' +
+    body.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;') +
+    '</body></html>'
+  );
+}
