@@ -21,6 +21,8 @@ export { installErrorReporting, reportPageError } from './errors';
 export {
   readOfflineCache,
   writeOfflineCache,
+  offlineCacheKey,
+  forgetSessionAnswers,
   isOfflineCacheable,
   offlineResponse,
   OFFLINE_CACHE_PREFIX,

@@ -31,22 +31,34 @@ function methodOf(input: RequestInfo | URL, init?: RequestInit): string {
 const isAbort = (e: unknown) => (e as { name?: string } | null)?.name === 'AbortError';
 
 /**
+ * A caller that asks for no stored answer (cache mode "no-store") gets none
+ * from the offline cache either: connection checks must hear the platform
+ * itself, not the last answer it gave.
+ */
+function wantsLiveAnswer(input: RequestInfo | URL, init?: RequestInit): boolean {
+  const fromRequest = typeof input === 'object' && 'cache' in input ? input.cache : undefined;
+  return (init?.cache ?? fromRequest) === 'no-store';
+}
+
+/**
  * Sends a request; an ok GET answer to a cacheable address is stored under
- * `key`, and when sending throws (no network) the stored answer is served.
- * An HTTP error answer is passed on and never replaced. A caller's own abort
- * is passed on too: it asked for no answer.
+ * `key`, and when sending throws (no network) the stored answer is served
+ * unless the caller asked for a live answer. An HTTP error answer is passed
+ * on and never replaced. A caller's own abort is passed on too: it asked for
+ * no answer.
  */
 async function sendWithOfflineCache(
   send: () => Promise<Response>,
   key: string,
   cacheable: boolean,
+  serveStored = true,
 ): Promise<Response> {
   try {
     const res = await send();
     if (cacheable) cacheInBackground(key, res);
     return res;
   } catch (e) {
-    if (cacheable && !isAbort(e)) {
+    if (cacheable && serveStored && !isAbort(e)) {
       const record = readOfflineCache(key);
       if (record) return offlineResponse(record);
     }
@@ -60,7 +72,7 @@ export function createCachingFetch(original: FetchFn): FetchFn {
     const address = addressOf(input);
     const cacheable = methodOf(input, init) === 'GET' && address !== '' && isOfflineCacheable(address);
     if (!cacheable) return original(input, init);
-    return sendWithOfflineCache(() => original(input, init), address, true);
+    return sendWithOfflineCache(() => original(input, init), address, true, !wantsLiveAnswer(input, init));
   };
 }
 
@@ -117,7 +129,7 @@ export function createBundleFetch(original: FetchFn): FetchFn {
     }
     const key = resolved.startsWith(API_BASE_URL) ? resolved.slice(API_BASE_URL.length) || '/' : resolved;
     const cacheable = methodOf(input, init) === 'GET' && isOfflineCacheable(key);
-    return sendWithOfflineCache(() => original(target, options), key, cacheable);
+    return sendWithOfflineCache(() => original(target, options), key, cacheable, !wantsLiveAnswer(input, init));
   };
 }
 

@@ -2,6 +2,7 @@
 // steps they share. The local part always completes; the platform is told
 // on a best-effort basis.
 
+import { forgetSessionAnswers } from '../api/offlineCache';
 import { resolveApiUrl } from '../api/resolve';
 import { useGlobalStore } from './global';
 import { appRouter } from './navigation';
@@ -74,6 +75,7 @@ async function signOut(steps: SignOutSteps): Promise<void> {
   setSigningOut(true);
   window.dispatchEvent(new CustomEvent(SIGNOUT_EVENT));
   removeSessionKeys();
+  forgetSessionAnswers();
   if (steps.clearDatabase && clearLocalDatabase) {
     try {
       await clearLocalDatabase();
