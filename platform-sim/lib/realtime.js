@@ -16,11 +16,50 @@ function createRealtime(server, sim) {
     socket.end(`HTTP/1.1 ${status} ${text}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
   }
 
+  // Upgrades held unanswered while the platform is down and stalling.
+  const held = new Set();
+
   server.on('upgrade', (req, socket, head) => {
+    if (sim.down && sim.stall) {
+      hold(req, socket, head);
+      return;
+    }
     if (sim.down) {
       socket.destroy();
       return;
     }
+    accept(req, socket, head);
+  });
+
+  // A connection attempt that hangs, as through a network that drops packets;
+  // it goes on when the platform comes up, unless the client gave up on it.
+  function hold(req, socket, head) {
+    // Nobody reads an upgraded socket: a client that hangs up must be closed here.
+    const hangUp = () => socket.destroy();
+    const entry = { req, socket, head, hangUp };
+    held.add(entry);
+    socket.on('error', () => {});
+    socket.on('end', hangUp);
+    socket.on('close', () => held.delete(entry));
+  }
+
+  // Completes the held upgrades whose clients still wait; returns how many.
+  function releaseHeld() {
+    let n = 0;
+    for (const e of [...held]) {
+      held.delete(e);
+      if (e.socket.destroyed || !e.socket.readable) {
+        e.socket.destroy();
+        continue;
+      }
+      e.socket.off('end', e.hangUp);
+      accept(e.req, e.socket, e.head);
+      n++;
+    }
+    return n;
+  }
+
+  function accept(req, socket, head) {
     const url = new URL(req.url, 'http://sim.invalid');
     const m = INSTANCE_RE.exec(url.pathname);
     const session = sim.sessions.lookup(url.searchParams.get('s') || '');
@@ -47,7 +86,7 @@ function createRealtime(server, sim) {
       ws.on('error', () => {});
       if (!wasOnline) announcePresence(client.os, client.uid, 'online');
     });
-  });
+  }
 
   function isOnline(uid) {
     for (const c of clients) if (c.uid === uid) return true;
@@ -158,6 +197,8 @@ function createRealtime(server, sim) {
   }
 
   function dropAll() {
+    for (const e of held) e.socket.destroy();
+    held.clear();
     const n = clients.size;
     for (const c of clients) c.ws.terminate();
     clients.clear();
@@ -180,7 +221,7 @@ function createRealtime(server, sim) {
     return n;
   }
 
-  return { send, sendToUsers, measureRtt, dropAll, dropToken, close, presenceWord, countFor, count: () => clients.size };
+  return { send, sendToUsers, measureRtt, dropAll, dropToken, releaseHeld, close, presenceWord, countFor, count: () => clients.size };
 }
 
 module.exports = { createRealtime };

@@ -1,6 +1,7 @@
 'use strict';
 const { test, describe, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const WebSocket = require('ws');
 const { startSim, rawGet } = require('../test-support/helpers');
 
 describe('serving the client', () => {
@@ -146,6 +147,27 @@ describe('taking the platform down', () => {
     assert.equal((await sim.fetch('/chat')).status, 200);
     const again = await sim.socket(token);
     again.close();
+  });
+
+  test('down with stall, a socket attempt hangs until the platform comes up and then opens', async () => {
+    const { token } = await sim.login();
+    await sim.control('down', { stall: true });
+    await assert.rejects(sim.fetch('/proc2/amiloggedin'), TypeError);
+    let opened = false;
+    const pending = sim.socket(token).then((s) => ((opened = true), s));
+    const abandoned = new WebSocket(`${sim.base.replace('http', 'ws')}/ws/abandoned000000000000?s=${token}`);
+    abandoned.on('error', () => {});
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(opened, false, 'still connecting while down');
+    abandoned.terminate();
+    await new Promise((r) => setTimeout(r, 50));
+
+    const { body } = await sim.control('up');
+    assert.equal(body.released, 1, 'the attempt given up is not completed');
+    const sock = await pending;
+    sock.send({ a: 'presence', uids: [] });
+    assert.equal((await sock.next((f) => f.a === 'presence')).presence !== undefined, true);
+    sock.close();
   });
 });
 

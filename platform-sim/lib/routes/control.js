@@ -36,17 +36,22 @@ function register(router, sim) {
 
   router.add('GET', '/__sim/health', () => ({ ok: true, down: sim.down }));
 
-  post('/__sim/down', () => {
+  // { stall: true } holds socket upgrades unanswered instead of refusing them.
+  post('/__sim/down', async (ctx) => {
+    const { stall } = await ctx.body();
     sim.down = true;
+    sim.stall = stall === true;
     const dropped = sim.realtime.dropAll();
-    sim.log('platform is down (HTTP answers withheld, sockets refused)');
-    return { ok: true, down: true, dropped };
+    sim.log(`platform is down (HTTP answers withheld, sockets ${sim.stall ? 'held' : 'refused'})`);
+    return { ok: true, down: true, stall: sim.stall, dropped };
   });
 
   post('/__sim/up', () => {
     sim.down = false;
+    sim.stall = false;
+    const released = sim.realtime.releaseHeld();
     sim.log('platform is up');
-    return { ok: true, down: false };
+    return { ok: true, down: false, released };
   });
 
   router.add('GET', '/__sim/requests', (ctx) => {
