@@ -70,6 +70,19 @@ function askNotificationPermission(): void {
   }
 }
 
+const FIRST_GESTURES = ['click', 'keydown', 'touchstart'] as const;
+
+/** Browsers play sound only after a user gesture: the first one unlocks notification audio. */
+function unlockAudioOnFirstGesture(unlock: () => void): () => void {
+  const remove = () => FIRST_GESTURES.forEach((ev) => window.removeEventListener(ev, onGesture, true));
+  const onGesture = () => {
+    remove();
+    unlock();
+  };
+  FIRST_GESTURES.forEach((ev) => window.addEventListener(ev, onGesture, true));
+  return remove;
+}
+
 /** Steps run when the root component is mounted; returns the clean-up for unmounting. */
 export function mountRoot(router: Router): () => void {
   const global = useGlobalStore();
@@ -83,9 +96,11 @@ export function mountRoot(router: Router): () => void {
   const stopRealtime = startRealtime(global);
   global.dS = sessionLabel();
   askNotificationPermission();
+  const stopAudioUnlock = unlockAudioOnFirstGesture(() => global.unlockNotificationAudio());
 
   return () => {
     stopSafeArea();
     stopRealtime();
+    stopAudioUnlock();
   };
 }

@@ -28,7 +28,8 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-describe('route guard with the route table', () => {
+// Navigation imports the real pages (the chat page is large), so allow for a slow first transform.
+describe('route guard with the route table', { timeout: 30_000 }, () => {
   it('signed out: settings → sign-in with rd, chat → plain sign-in, public pages stay open', async () => {
     fakeFetch({ '/proc2/getvars': { ok: false, err: 'no session' } });
     const router = makeRouter();
