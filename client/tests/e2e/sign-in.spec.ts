@@ -22,6 +22,9 @@ test('a demo user signs in and lands on the chat page', async ({ page }, info) =
   expect(org).toBeTruthy();
   expect(label).toMatch(/ noisses$/); // "session …" stored reversed
   await page.screenshot({ path: info.outputPath('signed-in.png') });
+  // Signed in, the sign-in page sends straight on to the chat page.
+  await page.goto('/#/signin');
+  await expect(page).toHaveURL(/#\/chat$/);
   expect(errors).toEqual([]);
 });
 
@@ -90,6 +93,29 @@ test('"Sign Out" clears the session keys and lands on the signed-out sign-in pag
   await page.goto('/#/chat');
   await expect(page).toHaveURL(/#\/signin$/);
   expect(errors).toEqual([]);
+});
+
+test('the organisation\'s inactivity limit signs an idle user out', async ({ page, request }) => {
+  await sim(request, '/__sim/set', { gvars: { AUTO_SIGNOUT_INACTIVE: true, AUTO_SIGNOUT_MINUTES: 1 } });
+  await page.clock.install();
+  await signIn(page);
+  await request.delete(simOrigin + '/__sim/requests');
+  await page.clock.fastForward(71_000);
+  await expect(page).toHaveURL(/\/signin\?reason=inactivity/);
+  expect(await storedKeys(page, ['s_token'])).toEqual([null]);
+  const log = (await (await request.get(simOrigin + '/__sim/requests?path=/signout')).json()) as {
+    requests: { query: Record<string, string> }[];
+  };
+  expect(log.requests.map((r) => r.query.reason)).toEqual(['inactivity']);
+  await sim(request, '/__sim/set', { gvars: { AUTO_SIGNOUT_INACTIVE: null, AUTO_SIGNOUT_MINUTES: null } });
+});
+
+test('the platform\'s sign-out command ends the session in the open window', async ({ page, request }) => {
+  await signIn(page);
+  await page.waitForFunction(() => (window as unknown as { __QUILLMERE_WS__?: WebSocket }).__QUILLMERE_WS__?.readyState === 1);
+  await sim(request, '/__sim/push', { to: ADMIN.email, frame: { a: 'signout', reason: 'password changed' } });
+  await expect(page).toHaveURL(/\/signin\?reason=password%20changed/);
+  expect(await storedKeys(page, ['s_token', 'quillmere_active_uos'])).toEqual([null, null]);
 });
 
 test('an expired session lands on the sign-in page', async ({ page, request }) => {
