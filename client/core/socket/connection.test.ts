@@ -1,6 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
 import { API_BASE_URL, hostOf } from '../api/config';
+import { writeOfflineCache } from '../api/offlineCache';
+import { createCachingFetch } from '../api/intercept';
 import { socketAddress } from './address';
 import { FakeSocket } from './testSocket';
 import { connected, signedIn, RECORD } from './testStore';
@@ -167,6 +169,20 @@ describe('reconnection', () => {
     expect(router.push).toHaveBeenCalledWith('/signin');
     await vi.advanceTimersByTimeAsync(60_000);
     expect(FakeSocket.instances).toHaveLength(1);
+  });
+
+  it('offline, a stored "signed out" answer of the offline cache never sends the user to sign-in', async () => {
+    const router = fakeRouter();
+    const { global } = signedIn(RECORD, { '/proc2/amiloggedin': new TypeError('Failed to fetch') });
+    writeOfflineCache('/proc2/amiloggedin', 200, '{"ok":false}');
+    vi.stubGlobal('fetch', createCachingFetch(globalThis.fetch));
+    global.CONNECT();
+    FakeSocket.last.drop();
+    await settle();
+    expect(router.push).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(7000);
+    expect(FakeSocket.instances).toHaveLength(2);
+    localStorage.clear();
   });
 
   it('retryWs connects at once and puts the delay back to the first step', async () => {

@@ -116,7 +116,8 @@ export function senderName(rec: Gvars): string {
 export async function checkSession(): Promise<SessionCheck> {
   let res: Response;
   try {
-    res = await fetch('/proc2/amiloggedin', { headers: { Accept: 'application/json' } });
+    // Only the platform itself can say; a stored answer from the offline cache must not.
+    res = await fetch('/proc2/amiloggedin', { headers: { Accept: 'application/json' }, cache: 'no-store' });
   } catch {
     return 'unreachable';
   }
