@@ -1,0 +1,58 @@
+import { describe, expect, it } from 'vitest';
+import { isBlockedEmoji } from './emoji';
+import { composerKeyAction } from './keys';
+import { appendLink, findLongLink, hostOf, replaceLink } from './links';
+
+describe('keys', () => {
+  it.each([
+    [{ key: 'ArrowDown' }, true, '/gr', 'next'],
+    [{ key: 'ArrowUp' }, true, '/gr', 'prev'],
+    [{ key: 'Enter' }, true, '/gr', 'choose'],
+    [{ key: 'Tab' }, true, '/gr', 'choose'],
+    [{ key: 'Escape' }, true, '/gr', 'close'],
+    [{ key: 'Enter' }, false, ' /PAY ', 'payment'],
+    [{ key: 'Tab' }, false, '/payment', 'payment'],
+    [{ key: 'Tab' }, false, 'hello', null],
+    [{ key: 'Enter' }, false, '/payments', 'send'],
+    [{ key: 'Enter' }, false, 'hello', 'send'],
+    [{ key: 'Enter', shiftKey: true }, false, 'hello', null],
+    [{ key: 'Enter', isComposing: true }, false, 'こんに', null],
+    [{ key: 'ArrowDown' }, false, 'hello', null],
+    [{ key: 'a' }, true, '/gr', null],
+  ])('%j (picker open %s, text %j) → %s', (e, open, text, action) => {
+    expect(composerKeyAction(e, open, text)).toBe(action);
+  });
+});
+
+describe('long links', () => {
+  const long = 'https://shop.example.com/products/outdoor/jackets/storm?ref=1';
+  it.each([
+    [`See ${long} today`, long],
+    ['http://' + 'a'.repeat(40), 'http://' + 'a'.repeat(40)],
+    ['http://' + 'a'.repeat(39), ''],
+    ['ftp://' + 'a'.repeat(60), ''],
+    ['HTTPS://' + 'b'.repeat(45) + ' and more', 'HTTPS://' + 'b'.repeat(45)],
+    ['no link here', ''],
+  ])('%j → %j', (text, link) => expect(findLongLink(text)).toBe(link));
+
+  it('puts the short link in place of the long one, or after a blank', () => {
+    expect(replaceLink(`See ${long} today`, long, 'https://qmr.link/abc')).toBe('See https://qmr.link/abc today');
+    expect(replaceLink('changed meanwhile', long, 'https://qmr.link/abc')).toBe('changed meanwhile');
+    expect(appendLink('Track it:', 'https://qmr.link/a')).toBe('Track it: https://qmr.link/a');
+    expect(appendLink('Track it: ', 'https://qmr.link/a')).toBe('Track it: https://qmr.link/a');
+    expect(appendLink('', 'https://qmr.link/a')).toBe('https://qmr.link/a');
+    expect(hostOf('https://qmr.link/abc')).toBe('qmr.link');
+  });
+});
+
+describe('emoji', () => {
+  it.each([
+    [{ u: '1f595', n: ['reversed hand with middle finger extended'] }, true],
+    [{ u: '1F595-1F3FB', n: ['fu'] }, false], // a toned sequence is another code
+    [{ u: '2620-fe0f', n: ['skull and crossbones'] }, true],
+    [{ u: '1f52b', n: ['pistol'] }, true],
+    [{ u: '1f44d', n: ['thumbs up'] }, false],
+    [{ u: '1f600', n: ['grinning', 'middle_finger_alias'] }, true],
+    [{ n: ['smile'] }, false],
+  ])('%j blocked: %s', (emoji, blocked) => expect(isBlockedEmoji(emoji)).toBe(blocked));
+});
