@@ -12,13 +12,14 @@ import 'quasar/src/css/index.sass';
 
 import App from './App.vue';
 import { runBootHooks } from './boot/hooks';
-import { createAppRouter } from './router';
+import { createAppRouter, preloadRoute } from './router';
 
 async function start(): Promise<void> {
   const app = createApp(App);
   app.use(Quasar, { plugins: { Dialog, Notify } });
   app.use(createPinia());
   const router = createAppRouter();
+  preloadRoute(router, window.location.hash);
   if (!(await runBootHooks({ app, router }))) return;
   app.use(router);
   app.mount('#q-app');
