@@ -124,7 +124,7 @@ describe('sender names', () => {
   });
 
   it.each([
-    ['Theo Marchetti', 'TM'], ['ada', 'A'], ['Harbour & Pine (System)', 'HP'], ['', '?'], ['élodie dupont', 'ÉD'],
+    ['Theo Marchetti', 'TM'], ['ada', 'AD'], ['Harbour & Pine (System)', 'HP'], ['', '?'], ['élodie dupont', 'ÉD'],
   ])('initials of %j are %s', (name, initials) => {
     expect(getSenderInitials(name)).toBe(initials);
   });

@@ -4,6 +4,7 @@
 
 import type { MessageRecord } from '../types';
 import { percentDecode } from '../list/rows';
+import { getInitials } from '../../core/stores/format';
 
 export const TEMP_ID_PREFIX = 'tmp-';
 
@@ -167,11 +168,9 @@ export function getSenderName(sender: string, ctx: SenderContext): string {
   }
 }
 
-/** Up to two initials of a name, upper case ("?" for none). */
+/** Up to two initials of a sender's name; a "(System)" mark is not part of the name. */
 export function getSenderInitials(name: string): string {
-  const words = name.replace(/\(.*?\)/g, ' ').trim().split(/\s+/).filter((w) => /[\p{L}\p{N}]/u.test(w));
-  const letters = words.slice(0, 2).map((w) => Array.from(w.replace(/^[^\p{L}\p{N}]+/u, ''))[0] ?? '');
-  return letters.join('').toUpperCase() || '?';
+  return getInitials(name.replace(/\(.*?\)/g, ' ').trim());
 }
 
 /**

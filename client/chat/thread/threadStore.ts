@@ -14,6 +14,7 @@ import { getJson } from '../list/listLoader';
 import { messagesUrl } from '../list/prefetch';
 import { useGlobalStore } from '../../core/stores/global';
 import { userId as recordUserId } from '../../core/stores/gvars';
+import { lang } from '../../core/i18n';
 import {
   isMsgOutbound,
   isTempId,
@@ -60,6 +61,27 @@ export interface StatusFrame {
 
 type Frame = Record<string, unknown>;
 
+/** The language a translation is made into. */
+export interface TargetLanguage {
+  code: string;
+  name: string;
+}
+
+export interface Translation {
+  text: string;
+  provider?: string;
+}
+
+/**
+ * Translation by the assistant service, provided by the assisted-reply
+ * features. Without one, only the translations messages carry (`tr`, `tr_en`)
+ * are offered.
+ */
+export interface MessageTranslator {
+  translateText(message: MessageRecord, text: string, target: TargetLanguage): Promise<Translation | null>;
+  translateTranscript(message: MessageRecord, transcript: string, target: TargetLanguage): Promise<string | null>;
+}
+
 const STATUS_RANK: Record<string, number> = { sending: 0, sent: 1, delivered: 2, read: 3 };
 
 /** Messages from an answer, or null when it is not a message list. */
@@ -77,7 +99,7 @@ export const useThreadStore = defineStore('thread', () => {
     fetch: (...args) => globalThis.fetch(...args),
     orgId: () => activeOrgId(useGlobalStore().gvars),
     userId: () => recordUserId(useGlobalStore().gvars) ?? '',
-    userLang: () => text(useGlobalStore().gvars.UL).slice(0, 2).toLowerCase() || 'en',
+    userLang: () => lang.value || 'en',
     setTimeout: (fn, ms) => setTimeout(fn, ms),
     now: () => Date.now() / 1000,
   };
@@ -481,6 +503,78 @@ export const useThreadStore = defineStore('thread', () => {
     pages.clear();
     expanded.clear();
     rememberedTranslations.clear();
+    shownTranslations.clear();
+  }
+
+  // ---- translations ---------------------------------------------------------------------
+
+  let translator: MessageTranslator | null = null;
+  /** Messages whose translation is shown instead of their text, by message key. */
+  const shownTranslations = shallowReactive(new Map<string, Translation>());
+  /** Message keys whose translation is being fetched. */
+  const translating = shallowReactive(new Set<string>());
+
+  function setTranslator(t: MessageTranslator | null): void {
+    translator = t;
+  }
+  const hasTranslator = () => translator !== null;
+
+  /** The translation a message carries for a language in its `tr` map, when it differs from its text. */
+  function carriedTranslation(m: MessageRecord, code: string): string {
+    const map = m.tr;
+    if (!map || typeof map !== 'object') return '';
+    const t = text((map as Record<string, unknown>)[code]);
+    return t && t !== text(m.b) ? t : '';
+  }
+
+  /**
+   * Shows a message in the user's language: the translation it carries, else
+   * the translator's, which is then written into its `tr` map. Resolves false
+   * when no translation could be had.
+   */
+  async function translateMessage(chatId: string, key: string, target: TargetLanguage): Promise<boolean> {
+    const m = threads.get(chatId)?.[key] ?? Object.values(threads.get(chatId) ?? {}).find((x) => messageId(x) === key);
+    if (!m) return false;
+    const carried = carriedTranslation(m, target.code);
+    if (carried) {
+      shownTranslations.set(key, { text: carried });
+      return true;
+    }
+    if (!translator || translating.has(key)) return false;
+    translating.add(key);
+    try {
+      const got = await translator.translateText(m, text(m.b), target);
+      if (!got?.text) return false;
+      shownTranslations.set(key, got);
+      const id = messageId(m);
+      const current = threads.get(chatId)?.[id];
+      if (current) {
+        const tr = current.tr && typeof current.tr === 'object' ? current.tr : {};
+        patchMessage(chatId, id, { tr: { ...tr, [target.code]: got.text } });
+      }
+      return true;
+    } catch (err) {
+      console.warn('[Thread] translation failed:', err);
+      return false;
+    } finally {
+      translating.delete(key);
+    }
+  }
+
+  const showOriginal = (key: string) => void shownTranslations.delete(key);
+
+  /** Translates a voice note's transcript once (kept for the page's life). */
+  async function translateTranscript(key: string, m: MessageRecord, transcript: string, target: TargetLanguage): Promise<void> {
+    if (!translator || rememberedTranslations.has(key) || translating.has(key)) return;
+    translating.add(key);
+    try {
+      const got = await translator.translateTranscript(m, transcript, target);
+      if (got) rememberedTranslations.set(key, got);
+    } catch (err) {
+      console.warn('[Thread] transcript translation failed:', err);
+    } finally {
+      translating.delete(key);
+    }
   }
 
   // ---- per-message view state -----------------------------------------------------------
@@ -503,7 +597,15 @@ export const useThreadStore = defineStore('thread', () => {
     shownId,
     scrollRequest,
     rememberedTranslations,
+    shownTranslations,
+    translating,
     configure,
+    setTranslator,
+    hasTranslator,
+    carriedTranslation,
+    translateMessage,
+    showOriginal,
+    translateTranscript,
     messagesOf,
     sortedMessages,
     loadConversation,
