@@ -43,6 +43,20 @@ describe('route guard with the route table', { timeout: 30_000 }, () => {
     expect(await land(router, '/pay/p1')).toBe('/pay/p1');
   });
 
+  it('an expired session met by the guard keeps the requested page in rd', async () => {
+    localStorage.setItem('s_token', 'expired');
+    fakeFetch({ '/proc2/getvars': { ok: false, expired: true } });
+    const router = makeRouter();
+    (window as unknown as { __QUILLMERE_ROUTER__: unknown }).__QUILLMERE_ROUTER__ = router;
+    try {
+      await land(router, '/settings');
+      await new Promise((r) => setTimeout(r, 0));
+      expect(router.currentRoute.value.fullPath).toBe('/signin?rd=/settings');
+    } finally {
+      delete (window as unknown as { __QUILLMERE_ROUTER__?: unknown }).__QUILLMERE_ROUTER__;
+    }
+  });
+
   it('a manager (role code "u") reaches the team page but is sent from settings to chat', async () => {
     localStorage.setItem('s_token', 't');
     fakeFetch({ '/proc2/getvars': { ok: true, UID: 'm1', R: ['u'] }, '/proc2/': { ok: true } });
