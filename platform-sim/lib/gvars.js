@@ -3,6 +3,7 @@
 // signed-in user, the organisation and the realtime socket.
 
 const { userById } = require('./state');
+const { orgsOf, currentOrg } = require('./orgs');
 
 function tagsWithCounts(state) {
   return state.tags.map((t) => ({ ...t, s: state.contacts.filter((c) => (c.t || []).includes(t.i)).length }));
@@ -21,13 +22,13 @@ function userPrefs(state, uid) {
 function buildGvars(sim, session) {
   const { state } = sim;
   const user = userById(state, session.uid);
-  const org = state.org;
+  const org = currentOrg(state, session);
   const prefs = userPrefs(state, user.id);
   const lang = prefs.ul || user.lang || 'en';
   const codes = user.R || [];
   const permissions = Object.fromEntries(codes.map((c) => [c, true]));
   const tags = tagsWithCounts(state);
-  const orgs = [{ os: org.id, name: org.name, lo: org.logo, logo: org.logo, active: true }];
+  const orgs = orgsOf(state, user);
   const record = {
     ok: true,
     UID: user.id,
@@ -55,7 +56,7 @@ function buildGvars(sim, session) {
     org_name: org.name,
     ORGLOGO: org.logo,
     orglogo: org.logo,
-    ORGWEBSITE: org.website || 'na',
+    ORGWEBSITE: org.website ?? 'na',
     ORGS: orgs,
     orgs,
     S: session.token,
