@@ -6,7 +6,6 @@ import type { Router } from 'vue-router';
 import { isMobileHost } from '../api/resolve';
 import { w } from '../i18n';
 import { useGlobalStore } from '../stores/global';
-import { useThemeStore } from '../stores/theme';
 import { sessionLabel } from './session-label';
 import { trackSafeArea } from './safe-area';
 import { startVersionCheck } from './version-check';
@@ -41,7 +40,6 @@ export function replaceAlert(): void {
 /** Step run while the root component is set up. */
 export function setupRoot(): void {
   const global = useGlobalStore();
-  const theme = useThemeStore();
   startVersionCheck({
     browserLike: !isMobileHost(),
     sendPresence: () => global.sendWS({ a: 'presence', uids: [] }),
@@ -54,7 +52,6 @@ export function setupRoot(): void {
     () => Screen.width > WIDE_SCREEN_PX,
     (wide) => {
       global.wideScreen = wide;
-      theme.wideScreen = wide;
     },
     { immediate: true },
   );

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
 import { useAuthStore } from './auth';
 import { useThemeStore } from './theme';
+import { useGlobalStore } from './global';
 import { fakeFetch } from './fake-fetch';
 
 beforeEach(() => setActivePinia(createPinia()));
@@ -86,5 +87,7 @@ describe('theme store', () => {
     expect([t.customWallpaperUrl, t.themeType]).toEqual(['https://x.test/w.jpg', 'i']);
     t.setCustomWallpaper(null);
     expect(t.themeType).toBe('g');
+    useGlobalStore().wideScreen = true;
+    expect(t.wideScreen).toBe(true);
   });
 });

@@ -1,7 +1,8 @@
 // The background catalogues and the current theme choice.
 
 import { defineStore } from 'pinia';
-import { computed, ref } from 'vue';
+import { computed, ref, toRef } from 'vue';
+import { useGlobalStore } from './global';
 import { GRADIENTS, PATTERNS, SOLIDS } from './backgrounds';
 
 export const DARK_ITEMS = '#1d1d1d';
@@ -17,7 +18,8 @@ export const useThemeStore = defineStore('themestore', () => {
   const themeDarkItems = ref(false);
   const themeItemsColor = ref(LIGHT_ITEMS);
   const customWallpaperUrl = ref('');
-  const wideScreen = ref(false);
+  // The same flag as the global store's, which the root component keeps current.
+  const wideScreen = toRef(useGlobalStore(), 'wideScreen');
 
   const isDark = computed(() => themeDarkItems.value);
   const currentTheme = computed(() => ({
