@@ -64,6 +64,13 @@ describe('replies are stored once per temporary id', () => {
     assert.equal(body.loseAnswers, 0);
   });
 
+  test('a client-made conversation id for a number the platform knows is answered with that conversation', async () => {
+    const row = sms();
+    const { body } = await form('/proc/sendexternal', { id: 'tmp-new', c: 'ch-' + 'a'.repeat(21), b: 'hello again', channel: 'tw', to: row.tc });
+    assert.deepEqual([body.ok, body.chatId, body.channel], [true, row.id, row.c]);
+    assert.deepEqual((await replies(row.id)).map((r) => r.b), ['hello again']);
+  });
+
   test('a reply announces itself and then "sent", "delivered" and "read" in that order', async () => {
     const watcher = await sim.socket(admin.token);
     const row = [...sim.sim.state.conversations.values()].find((r) => r.c === 'wa');

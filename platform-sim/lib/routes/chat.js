@@ -196,7 +196,8 @@ function register(router, sim) {
     if (out.failure) return out.failure;
     if (loseAnswer(ctx)) return undefined;
     const answer = { ok: true, mId: out.message.id, id: out.message.id, mid: out.message.mi };
-    if (out.created) Object.assign(answer, { chatId: out.row.id, channel: out.row.c });
+    // A client-made conversation id is answered with the platform's (new or existing) conversation.
+    if (out.row.id !== String(b.c || '')) Object.assign(answer, { chatId: out.row.id, channel: out.row.c });
     return answer;
   });
 
@@ -210,7 +211,7 @@ function register(router, sim) {
     const out = sendReply(user, { conversationId, channel, to: b.to, text: String(b.b || ''), media: b.me, tempId: b.id, via: 'outbox' });
     if (out.failure) return out.failure;
     if (loseAnswer(ctx)) return undefined;
-    return { ok: true, id: out.message.id, msg_id: out.message.id, mid: out.message.mi, ...(out.created ? { chatId: out.row.id } : {}) };
+    return { ok: true, id: out.message.id, msg_id: out.message.id, mid: out.message.mi, ...(out.row.id !== conversationId ? { chatId: out.row.id } : {}) };
   });
 
   // After storing a reply, the connection is cut instead of answering while
