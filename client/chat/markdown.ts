@@ -42,6 +42,19 @@ export function sanitizeHtml(html: string): string {
  * conversion fails the raw text is shown, escaped.
  */
 export function renderMarkdown(source: string): string {
+  const hit = rendered.get(source);
+  if (hit !== undefined) return hit;
+  const html = convert(source);
+  // A thread scrolled back and forth renders the same texts again.
+  if (rendered.size >= RENDER_CACHE_SIZE) rendered.delete(rendered.keys().next().value as string);
+  rendered.set(source, html);
+  return html;
+}
+
+const RENDER_CACHE_SIZE = 1000;
+const rendered = new Map<string, string>();
+
+function convert(source: string): string {
   let html: string;
   try {
     html = marked.parse(source) as string;

@@ -191,7 +191,7 @@ export const useThreadStore = defineStore('thread', () => {
     if (threads.get(chatId) && Object.keys(threads.get(chatId)!).length) return;
     const cached = await deps.storage.getCachedMessages(chatId, deps.orgId());
     const now = threads.get(chatId);
-    if (!cached.length || (now && Object.keys(now).length)) return;
+    if (!cached.length || (now && Object.keys(now).length) || knownEmpty.has(chatId)) return;
     const map: MessageMap = { ...now };
     storeAll(map, cached);
     setMap(chatId, map);
@@ -200,9 +200,12 @@ export const useThreadStore = defineStore('thread', () => {
   async function load(chatId: string, opts: LoadOptions, prefetching: boolean): Promise<void> {
     loading.add(chatId);
     try {
-      await showCached(chatId);
+      // The device's copy shows while the platform answers (and stays when it cannot);
+      // it is applied only while nothing else is shown.
+      const cached = showCached(chatId);
       pages.set(chatId, 1);
       const list = await fetchFirstPage(chatId, prefetching ? 1 : 0);
+      if (list === null) await cached;
       if (list === null) {
         console.warn('[Thread] messages of', chatId, 'could not be loaded');
         return;
