@@ -1,6 +1,7 @@
-// The host bridge and the asset scheme in a real WebKitGTK view (under X):
-// which pages get the bridge, what they can call, and what a page's own
-// scripts and foreign frames cannot reach.
+// The host bridge, the asset scheme and the view policies in a real
+// WebKitGTK view (under X): which pages get the bridge, what they can call,
+// what a page's own scripts and foreign frames cannot reach, and that no
+// local file replaces the page.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -12,6 +13,7 @@
 #include "platform/linux/app_shell.h"
 #include "platform/linux/asset_scheme.h"
 #include "platform/linux/host_bridge.h"
+#include "platform/linux/view_policies.h"
 
 namespace qm::linux_host {
 namespace {
@@ -34,8 +36,8 @@ class Bridge : public ::testing::Test {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     view_ = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
-    install_host_bridge(content, *(window_ = new MainWindow(view_, "about:blank")));
-    wait_loaded("about:blank");
+    install_host_bridge(content, *(window_ = new MainWindow(view_)));
+    apply_view_policies(view_);
     g_object_unref(content);
     g_object_unref(context);
   }
@@ -167,6 +169,17 @@ TEST_F(Bridge, PageScriptsAndForeignFramesCannotReachTheHandler) {
                 "  setTimeout(() => resolve('no answer'), 5000);"
                 "});"),
             "[\"undefined\",\"blocked\"]");
+}
+
+TEST_F(Bridge, ALocalFileNeverBecomesTheTopPage) {
+  open_page(config::live_url());
+  // As a file dropped on the view would ask it (not the page: pages may
+  // not open local files anyway).
+  webkit_web_view_load_uri(view_, "file:///etc/hostname");
+  bool waited = false;
+  g_timeout_add(1000, [](gpointer d) { return *static_cast<bool*>(d) = true, G_SOURCE_REMOVE; }, &waited);
+  spin_until(waited);
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(view_)), config::live_url());
 }
 
 }  // namespace

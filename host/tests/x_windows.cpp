@@ -8,6 +8,19 @@
 namespace qm::testing {
 namespace {
 ::Display* as_display(void* d) { return static_cast<::Display*>(d); }
+
+// WM_WINDOW_ROLE: GTK's hidden client-leader window shares the title and
+// class with the real one but has no role.
+std::string role(::Display* display, ::Window window) {
+  XTextProperty property{};
+  std::string text;
+  if (XGetTextProperty(display, window, &property, XInternAtom(display, "WM_WINDOW_ROLE", False)) != 0 &&
+      property.value != nullptr) {
+    text.assign(reinterpret_cast<const char*>(property.value), property.nitems);
+    XFree(property.value);
+  }
+  return text;
+}
 }  // namespace
 
 XWindows::XWindows() : display_(XOpenDisplay(nullptr)) {}
@@ -31,7 +44,7 @@ unsigned long XWindows::find_main() {
                        std::string(name) == "Quillmere";
     const bool classed = XGetClassHint(display, children[i], &hint) != 0 && hint.res_name != nullptr &&
                          std::string(hint.res_name) == "quillmere";
-    if (named && classed) found = children[i];
+    if (named && classed && role(display, children[i]) == "main") found = children[i];
     if (name != nullptr) XFree(name);
     if (hint.res_name != nullptr) XFree(hint.res_name);
     if (hint.res_class != nullptr) XFree(hint.res_class);

@@ -16,7 +16,8 @@ class XWindows {
   XWindows();
   ~XWindows();
   bool open() const;
-  // The top-level window titled "Quillmere" of class "quillmere"; 0 if none.
+  // The top-level window titled "Quillmere" of class "quillmere" with the
+  // role "main"; 0 if none.
   unsigned long find_main();
   XWindowState state(unsigned long window);
   void request_close(unsigned long window);

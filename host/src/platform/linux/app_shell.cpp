@@ -24,7 +24,7 @@ void invoke_on_ui(std::function<void()> task) {
       owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-MainWindow::MainWindow(WebKitWebView* view, const std::string& initial_url)
+MainWindow::MainWindow(WebKitWebView* view)
     : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), view_(view) {
   const auto& config = config::kMainWindow;
   GtkWindow* window = GTK_WINDOW(window_);
@@ -39,7 +39,6 @@ MainWindow::MainWindow(WebKitWebView* view, const std::string& initial_url)
   gtk_window_set_decorated(window, config.decorated);
   gtk_window_set_role(window, std::string(config::kMainWindowLabel).c_str());
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  webkit_web_view_load_uri(view_, initial_url.c_str());
   gtk_widget_show_all(window_);
   if (config.focused) gtk_window_present(window);
 }

@@ -20,9 +20,9 @@ void invoke_on_ui(std::function<void()> task);
 
 class MainWindow final : public Window {
  public:
-  // Creates the window from the configuration, with `view` inside, shows it
-  // and loads `initial_url`.
-  MainWindow(WebKitWebView* view, const std::string& initial_url);
+  // Creates the window from the configuration with `view` inside and shows
+  // it; the caller then points it at its first page.
+  explicit MainWindow(WebKitWebView* view);
 
   bool navigate(const std::string& url) override;
   bool show() override;

@@ -20,6 +20,7 @@
 #include "platform/linux/host_bridge.h"
 #include "platform/linux/resources.h"
 #include "platform/linux/tray_indicator.h"
+#include "platform/linux/view_policies.h"
 
 namespace qm::linux_host {
 namespace {
@@ -82,6 +83,7 @@ int run_desktop() {
 
   if (!gtk_init_check(nullptr, nullptr)) return report_run_failure("cannot open the display");
   take_ui_thread();
+  g_set_application_name(std::string(config::kProductName).c_str());
   set_default_icon();
 
   // The application lives as long as the process: background threads hold
@@ -91,10 +93,12 @@ int run_desktop() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", content, nullptr));
-  auto* window = new MainWindow(view, config::embedded_index_url());
+  auto* window = new MainWindow(view);
   app->set_main_window(window);
   install_host_bridge(content, *window);
   g_signal_connect(window->gtk_window(), "delete-event", G_CALLBACK(on_delete_event), window);
+  apply_view_policies(view);
+  (void)window->navigate(config::embedded_index_url());
 
   const autostart::System autostart = autostart_system();
   const auto set_autostart = [autostart](bool enabled) { autostart::set_autostart(enabled, autostart); };
