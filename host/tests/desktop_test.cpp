@@ -123,9 +123,18 @@ TEST_F(DesktopTest, BundleFirstThenLiveWhenThePlatformAnswersAndASecondStartBrin
       << "shown: " << shown_url(inspector) << "\n" << read_text(log());
   unsigned long window = 0;
   ASSERT_TRUE(eventually([&] { return (window = x.find_main()) != 0; }, 10s));
+  // 1280 by 840, centred on the 1600 by 1000 screen of scripts/test.sh (no
+  // window manager: the window's own request is what counts), 420 by 600
+  // at the least.
   const auto shown = x.state(window);
   EXPECT_EQ(shown.width, 1280);
   EXPECT_EQ(shown.height, 840);
+  EXPECT_EQ(shown.min_width, 420);
+  EXPECT_EQ(shown.min_height, 600);
+  if (x.screen_width() == 1600 && x.screen_height() == 1000) {
+    EXPECT_EQ(shown.x, 160);
+    EXPECT_EQ(shown.y, 80);
+  }
   EXPECT_TRUE(shown.mapped);
 
   // Auto-start is on by default: the entry exists and starts this executable.

@@ -54,9 +54,28 @@ unsigned long XWindows::find_main() {
 }
 
 XWindowState XWindows::state(unsigned long window) {
+  ::Display* display = as_display(display_);
   XWindowAttributes a{};
-  if (XGetWindowAttributes(as_display(display_), window, &a) == 0) return {};
-  return {a.width, a.height, a.map_state == IsViewable};
+  if (XGetWindowAttributes(display, window, &a) == 0) return {};
+  XWindowState state;
+  state.width = a.width;
+  state.height = a.height;
+  state.mapped = a.map_state == IsViewable;
+  ::Window child;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &state.x, &state.y, &child);
+  XSizeHints hints{};
+  long supplied = 0;
+  if (XGetWMNormalHints(display, window, &hints, &supplied) != 0 && (hints.flags & PMinSize) != 0) {
+    state.min_width = hints.min_width;
+    state.min_height = hints.min_height;
+  }
+  return state;
+}
+
+int XWindows::screen_width() const { return DisplayWidth(as_display(display_), DefaultScreen(as_display(display_))); }
+
+int XWindows::screen_height() const {
+  return DisplayHeight(as_display(display_), DefaultScreen(as_display(display_)));
 }
 
 void XWindows::request_close(unsigned long window) {

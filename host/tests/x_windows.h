@@ -7,7 +7,9 @@
 namespace qm::testing {
 
 struct XWindowState {
+  int x = 0, y = 0;  // on the screen
   int width = 0, height = 0;
+  int min_width = 0, min_height = 0;  // from the size hints; 0 when none
   bool mapped = false;
 };
 
@@ -21,6 +23,8 @@ class XWindows {
   unsigned long find_main();
   XWindowState state(unsigned long window);
   void request_close(unsigned long window);
+  int screen_width() const;
+  int screen_height() const;
 
  private:
   void* display_;

@@ -167,19 +167,30 @@ export function visibleRows(loaded: readonly ConversationRow[], f: FilterState, 
   }
 
   out = groupEmailThreads(out);
-  for (const r of out) {
-    decodeRow(r);
-    classifyRow(r);
-  }
+  for (const r of out) decodeRow(r);
+  // The urgency order needs every row classified; otherwise rows are classified
+  // as they are drawn (the result is the same whenever it is looked at).
+  if (f.sort === 'urgency') for (const r of out) classifyRow(r);
   return sortRows(out, f.sort);
 }
 
 /** "recent": newest first; "urgency": highest rank first, then newest. Equal rows keep their order. */
 export function sortRows(rows: ConversationRow[], order: SortOrder): ConversationRow[] {
-  // Keys are read once per row: sorting thousands of rows must not re-read them per comparison.
-  const keyed = rows.map((row, k) => ({ row, k, d: rowTime(row), rank: order === 'urgency' ? urgencyRank(row) : 0 }));
-  keyed.sort((a, b) => b.rank - a.rank || b.d - a.d || a.k - b.k);
-  return keyed.map((e) => e.row);
+  // Keys are read once per row into typed arrays: lists of thousands of rows
+  // are sorted on every change, and re-reading fields per comparison is slow.
+  const n = rows.length;
+  const time = new Float64Array(n);
+  const rank = new Uint8Array(n);
+  const index = new Uint32Array(n);
+  for (let k = 0; k < n; k++) {
+    time[k] = rowTime(rows[k]);
+    rank[k] = order === 'urgency' ? urgencyRank(rows[k]) : 0;
+    index[k] = k;
+  }
+  index.sort((a, b) => rank[b] - rank[a] || time[b] - time[a] || a - b);
+  const out = new Array<ConversationRow>(n);
+  for (let k = 0; k < n; k++) out[k] = rows[index[k]];
+  return out;
 }
 
 /** How many filters differ from the defaults (what "Clear All" shows). */

@@ -8,9 +8,19 @@ import { rowId, rowTime, subjectOf, text, unreadOf } from './rows';
 // A leading run of reply and forward prefixes: "Re:", "FWD:", "Fw :", "Re[2]:", "Fwd[3]:".
 const PREFIXES = /^(\s*(re|fwd|fw)\s*(\[\d+\])?\s*:\s*)+/i;
 
+const normalised = new Map<string, string>();
+const NORMALISED_LIMIT = 20_000;
+
 /** A subject without reply/forward prefixes and bracketed parts, trimmed and lower-cased. */
 export function normaliseSubject(subject: string): string {
-  return subject.replace(PREFIXES, '').replace(/\[[^\]]*\]/g, '').replace(/\s+/g, ' ').trim().toLowerCase();
+  let out = normalised.get(subject);
+  if (out === undefined) {
+    out = subject.replace(PREFIXES, '').replace(/\[[^\]]*\]/g, '').replace(/\s+/g, ' ').trim().toLowerCase();
+    // Lists are grouped again on every change: each subject is worked out once.
+    if (normalised.size >= NORMALISED_LIMIT) normalised.clear();
+    normalised.set(subject, out);
+  }
+  return out;
 }
 
 /** Who an e-mail conversation is with: `tc`, else `x`, else `n`, trimmed and lower-cased. */
@@ -26,6 +36,18 @@ export function threadKey(row: ConversationRow): string {
   const tid = text(row.tid);
   if (tid) return `tid:${tid}`;
   return `id:${rowId(row)}`;
+}
+
+// Each row's key with the fields it came from; worked out again only when one changed.
+const keys = new WeakMap<object, { from: unknown[]; key: string }>();
+
+function cachedThreadKey(row: ConversationRow): string {
+  const from = [row.sub, row.subject, row.tc, row.x, row.n, row.tid, row.id, row._id, row.i];
+  const hit = keys.get(row);
+  if (hit && hit.from.every((v, k) => v === from[k])) return hit.key;
+  const key = threadKey(row);
+  keys.set(row, { from, key });
+  return key;
 }
 
 /**
@@ -44,7 +66,7 @@ export function groupEmailThreads(rows: readonly ConversationRow[]): Conversatio
       out.push(row);
       continue;
     }
-    const key = threadKey(row);
+    const key = cachedThreadKey(row);
     const entry = groups.get(key);
     if (!entry) {
       groups.set(key, { at: out.length, copied: false });

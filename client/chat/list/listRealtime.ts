@@ -30,6 +30,8 @@ export interface RealtimeEnv {
   /** Thread events (delivery states, transcripts, replacements) for the thread view. */
   threadEvent?(frame: Frame): void;
   translate?(text: string): string;
+  /** Runs the notice after the row is drawn (a later task by default). */
+  later?(fn: () => void): void;
 }
 
 const EMPTY_PREVIEWS = new Set(['', 'Audio Note', 'audio_note']);
@@ -133,7 +135,9 @@ export function createListRealtime(list: ConversationList, env: RealtimeEnv) {
     list.rows.value = rows;
     list.loader.touch();
     if (created) void list.loader.mergeFirstPage();
-    notice(row, record as Frame, chatId, counted);
+    // Sound, badge and notice wait for the next task, so the row is drawn first.
+    const later = env.later ?? ((fn: () => void) => void setTimeout(fn, 0));
+    later(() => notice(row, record as Frame, chatId, counted));
   }
 
   function notice(row: ConversationRow, message: Frame, chatId: string, counted: boolean): void {

@@ -118,4 +118,14 @@ describe('e-mail thread grouping', () => {
     expect(constituentIds(out[1])).toEqual(['s1']);
     expect(out[2]).toBe(rows[3]); // a row alone under its key is not copied
   });
+
+  test('a row whose subject changed is grouped by its new subject', () => {
+    const rows: ConversationRow[] = [
+      { id: 'm1', c: 'gm', tc: 'a@x.io', sub: 'Invoice', d: 2 },
+      { id: 'm2', c: 'gm', tc: 'a@x.io', sub: 'Invoice', d: 1 },
+    ];
+    expect(groupEmailThreads(rows)).toHaveLength(1);
+    rows[1].sub = 'Delivery';
+    expect(groupEmailThreads(rows).map((r) => r.id)).toEqual(['m1', 'm2']);
+  });
 });

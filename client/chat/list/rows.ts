@@ -110,8 +110,9 @@ const decoded = new WeakSet<object>();
 
 /** Decodes the row's preview once (in place) and returns the row. */
 export function decodeRow<T extends ConversationRow>(row: T): T {
-  if (decoded.has(row)) return row;
-  if (typeof row.b === 'string') row.b = percentDecode(row.b);
+  // Only a preview with "%" needs decoding, and only those rows are remembered.
+  if (typeof row.b !== 'string' || !row.b.includes('%') || decoded.has(row)) return row;
+  row.b = percentDecode(row.b);
   decoded.add(row);
   return row;
 }

@@ -63,17 +63,22 @@ export const NEUTRAL: UrgencyResult = {
 
 const escape = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
+// Letters and digits that may not touch a phrase: ASCII word characters and the
+// Latin letters with accents (a class this small compiles far faster than the
+// Unicode property classes, and lists are classified row by row).
+const WORD = '[\\w\\u00C0-\\u024F]';
+
 /** A phrase as a whole-word, case-insensitive pattern allowing any white space between its words. */
 function phrasePattern(phrase: string): RegExp {
   const body = phrase.split(/\s+/).map(escape).join('\\s+');
-  return new RegExp(`(?<![\\p{L}\\p{N}_])${body}(?![\\p{L}\\p{N}_])`, 'iu');
+  return new RegExp(`(?<!${WORD})${body}(?!${WORD})`, 'i');
 }
 
 // One alternation per group finds out quickly whether anything matches; the
 // phrases are then tried in their listed order to name the one that did.
 const COMPILED = GROUPS.map((g) => ({
   ...g,
-  any: new RegExp(g.phrases.map((p) => phrasePattern(p).source).join('|'), 'iu'),
+  any: new RegExp(`(?<!${WORD})(?:${g.phrases.map((p) => p.split(/\s+/).map(escape).join('\\s+')).join('|')})(?!${WORD})`, 'i'),
   each: g.phrases.map(phrasePattern),
 }));
 

@@ -18,6 +18,8 @@ import {
   StorageService,
   useOutbox,
 } from '../store';
+import { useThreadStore } from '../thread/threadStore';
+import { threadPrefetch } from '../thread/listBridge';
 import { createListRealtime } from './listRealtime';
 import { showMessageNotice, showNotice, showSystemNotification } from './notices';
 import { rowId, text } from './rows';
@@ -40,8 +42,10 @@ export function useChatListPage(options: { openNewChat?: (request: NewChatReques
   const me = () => recordUserId(global.gvars) ?? '';
   const base = ref(listBase(route.path));
 
+  const thread = useThreadStore();
   const list = useConversationList({
     storage: StorageService,
+    prefetch: threadPrefetch(thread),
     orgId,
     userId: me,
     instance: () => global.instance,
@@ -70,6 +74,7 @@ export function useChatListPage(options: { openNewChat?: (request: NewChatReques
     },
     showNotice: (n) => showMessageNotice(n, open),
     showSystemNotification: (n) => showSystemNotification(n, open),
+    threadEvent: (frame) => void thread.handleThreadFrame(frame),
     translate: w,
   });
 
@@ -119,7 +124,9 @@ export function useChatListPage(options: { openNewChat?: (request: NewChatReques
     if (!list.selectedId.value && first && global.wideScreen) void list.selectChat(rowId(first), { silent: true });
   }
 
-  watch(list.sortedChats, applyOpeningRules);
+  // After the list is drawn: opening a conversation never delays the first rows.
+  watch(list.sortedChats, applyOpeningRules, { flush: 'post' });
+  watch(() => [route.params.id, route.query.id, route.query.contactId], applyOpeningRules, { flush: 'post' });
 
   // Moving between "/chat" and "/chat-ai" keeps each path's selection for the way back.
   const remembered = new Map<string, string>();

@@ -305,7 +305,10 @@ describe('realtime', () => {
     const { list, live, env } = mountLive(makeRows(5));
     await list.start();
     live.handleFrame({ c: idOf(4), i: 'm1', b: 'Need a refund now', d: 1_760_000_100, f: '0', os: 'org-1' });
-    expect(list.sortedChats.value[0]).toMatchObject({ id: idOf(4), ur: 1, b: 'Need a refund now', urgency: 'urgent' });
+    expect(list.sortedChats.value[0]).toMatchObject({ id: idOf(4), ur: 1, b: 'Need a refund now' });
+    // The row first, the sound and notice in the next task.
+    expect(env.triggerNewUnreadMessage).not.toHaveBeenCalled();
+    await flush();
     expect(env.triggerNewUnreadMessage).toHaveBeenCalledWith(1);
     expect(env.showNotice).toHaveBeenCalledWith({ chatId: idOf(4), name: 'Customer 4', text: 'Need a refund now', style: 'customer' });
   });
@@ -330,11 +333,13 @@ describe('realtime', () => {
     await list.start();
     await list.selectChat(idOf(2));
     live.handleFrame({ c: idOf(2), i: 'm1', b: 'one', d: 1_760_000_100 });
+    await flush();
     expect(list.rows.value.find((r) => r.id === idOf(2))!.ur).toBe(0);
     expect(env.showNotice).not.toHaveBeenCalled();
     expect(env.triggerNewUnreadMessage).not.toHaveBeenCalled();
     focus = false;
     live.handleFrame({ c: idOf(2), i: 'm2', b: 'two', d: 1_760_000_101 });
+    await flush();
     expect(list.rows.value.find((r) => r.id === idOf(2))!.ur).toBe(1);
     expect(env.showSystemNotification).toHaveBeenCalledTimes(1);
   });

@@ -11,7 +11,7 @@ import { handoffFamily } from './families';
 import { constituentIds } from './grouping';
 import { availableInboxes, initialInboxSelection, isPartialSelection, teammatesOf, type GroupsEntry } from './inboxes';
 import { createListLoader, createSearch, CACHED_ROWS } from './listLoader';
-import { createMessagePrefetch } from './prefetch';
+import { createMessagePrefetch, type MessagePrefetch } from './prefetch';
 import { byRecent, inboxIdsOf, isPlatformId, isSelectableId, matchesContact, rowId, samePhone, text, unreadOf, visibilityOf } from './rows';
 
 export interface NoticeRequest {
@@ -28,6 +28,8 @@ export interface NewChatRequest {
 
 export interface ListEnv {
   fetch?: typeof fetch;
+  /** Where prefetched messages go (the thread store on the chat page); a cache of its own without one. */
+  prefetch?: Pick<MessagePrefetch, 'threads' | 'prefetch' | 'addMessage'>;
   storage: Pick<StorageServiceApi, 'saveCachedChats' | 'getCachedChats' | 'saveCachedMessages' | 'getCachedMessages'>;
   orgId(): string;
   userId(): string;
@@ -77,7 +79,7 @@ export function useConversationList(env: ListEnv) {
     afterPage: (rows) => void env.storage.saveCachedChats(rows.slice(0, CACHED_ROWS), env.orgId()),
   });
   const search = createSearch(loader.fetchJson);
-  const prefetch = createMessagePrefetch({ storage: env.storage, orgId: env.orgId, fetch: env.fetch });
+  const prefetch = env.prefetch ?? createMessagePrefetch({ storage: env.storage, orgId: env.orgId, fetch: env.fetch });
   const { rows, tick } = loader;
 
   const clock = ref(Math.floor(Date.now() / 1000));
@@ -218,15 +220,16 @@ export function useConversationList(env: ListEnv) {
   // ---- read marks ----------------------------------------------------------------------
 
   /** Marks a conversation (and every conversation grouped with it) read, on the platform and for teammates. */
-  function markRead(id: string): void {
-    const shown = visibleRowFor(id);
+  function markRead(id: string, shown = visibleRowFor(id)): void {
     const ids = shown ? constituentIds(shown) : [id];
-    for (const cid of ids) {
-      const row = loader.byId(cid);
-      if (row) row.ur = 0;
+    let changed = false;
+    for (const row of [...ids.map((cid) => loader.byId(cid)), shown]) {
+      if (row && row.ur) {
+        row.ur = 0;
+        changed = true;
+      }
     }
-    if (shown) shown.ur = 0;
-    loader.touch();
+    if (changed) loader.touch();
     void loader.fetchJson(`/proc2/chat?a=markread&c=${ids.map(encodeURIComponent).join(',')}`);
     const source = shown ?? loader.byId(id);
     const gr = source ? visibilityOf(source) : [];
@@ -276,8 +279,8 @@ export function useConversationList(env: ListEnv) {
     if (!opts.silent) env.showInAddress?.(id);
     if (isPlatformId(id) && !loader.byId(id) && !visibleRowFor(id)) await loader.lookUp(id);
     if (selectedId.value !== id) return; // another conversation was chosen meanwhile
-    markRead(id);
     const row = visibleRowFor(id);
+    markRead(id, row);
     for (const cid of row ? constituentIds(row) : [id]) void prefetch.prefetch(cid);
   }
 
