@@ -1,0 +1,84 @@
+// How the chat page hosts the composer: the new-conversation dialog's state
+// (opened by the "Create Chat" button and the list's contact hand-off), the
+// dialog's result acted on against the conversation list, and the seams the
+// composer reads.
+
+import { provide, reactive, type Ref } from 'vue';
+import { w } from '../../core/i18n';
+import { useGlobalStore } from '../../core/stores/global';
+import { orgName, userId as recordUserId } from '../../core/stores/gvars';
+import { OutboxService } from '../store';
+import { useThreadStore } from '../thread/threadStore';
+import { newTempId } from '../thread/model';
+import type { ConversationRow } from '../types';
+import type { NewChatRequest, useConversationList } from '../list/useConversationList';
+import { rowId } from '../list/rows';
+import { showComposerNotice } from './composerEnv';
+import type { NewChatResult } from './newChat';
+import { startConversation, type NewChatList, type NewConversationEnv } from './newConversation';
+import { composerSeamsKey, type ComposerSeams } from './seams';
+
+type ConversationList = ReturnType<typeof useConversationList>;
+
+/** What the page needs of the mounted composer. */
+export interface ComposerHandle {
+  sendTo(row: ConversationRow, text: string): void;
+}
+
+export function useNewChatDialog() {
+  const dialog = reactive({ open: false, contactId: '', channel: 'tw', prefill: undefined as NewChatRequest['prefill'] });
+  function openNewChat(request: NewChatRequest = {}): void {
+    Object.assign(dialog, { open: true, contactId: request.contactId ?? '', channel: request.channel || 'tw', prefill: request.prefill });
+  }
+  return { dialog, openNewChat };
+}
+
+/** The list as the new-conversation flow changes it. */
+export function newChatListOf(list: ConversationList): NewChatList {
+  const { loader } = list;
+  return {
+    rows: () => loader.rows.value,
+    has: (id) => !!loader.byId(id),
+    add(row) {
+      loader.rows.value = [row, ...loader.rows.value];
+      loader.touch();
+    },
+    remove(id) {
+      loader.rows.value = loader.rows.value.filter((r) => rowId(r) !== id);
+      if (list.selectedId.value === id) list.clearSelection();
+      loader.touch();
+    },
+    rename(oldId, newId, channel) {
+      const row = loader.byId(oldId);
+      if (row) Object.assign(row, { id: newId }, channel ? { c: channel } : {});
+      loader.touch();
+    },
+    select: (id) => list.selectChat(id),
+  };
+}
+
+export function useChatPageComposer(list: ConversationList, composer: Ref<ComposerHandle | null>, seams: ComposerSeams = {}) {
+  provide(composerSeamsKey, { onRowActivity: () => list.loader.touch(), ...seams });
+  const global = useGlobalStore();
+
+  const env: NewConversationEnv = {
+    list: newChatListOf(list),
+    thread: useThreadStore(),
+    outbox: OutboxService,
+    fetch: (...args) => globalThis.fetch(...args),
+    notify: showComposerNotice,
+    t: w,
+    sendReply: (row, text) => composer.value?.sendTo(row, text),
+    rowContext: () => ({
+      channels: global.channels,
+      orgName: orgName(global.gvars) ?? '',
+      firstInbox: Object.entries(global.groups).find(([, g]) => (g as { t?: unknown })?.t === 'i')?.[0] ?? '',
+      now: Math.floor(Date.now() / 1000),
+    }),
+    userId: () => recordUserId(global.gvars) ?? '',
+    newTempId,
+  };
+
+  const onNewChatSubmit = (result: NewChatResult) => startConversation(env, result);
+  return { onNewChatSubmit };
+}
