@@ -80,6 +80,8 @@ export interface NormaliseOptions {
   now?: number;
   /** The insertion counter value for this message. */
   order?: number;
+  /** The body is already percent-decoded (decoding twice would change a literal "%41"). */
+  decoded?: boolean;
 }
 
 /**
@@ -88,7 +90,7 @@ export interface NormaliseOptions {
  */
 export function normaliseMessage(raw: MessageRecord, opts: NormaliseOptions = {}): MessageRecord {
   const m: MessageRecord = { ...raw };
-  if (typeof m.b === 'string') m.b = percentDecode(m.b);
+  if (typeof m.b === 'string' && !opts.decoded) m.b = percentDecode(m.b);
   const d = platformSeconds(m.d);
   if (d !== undefined) m.d = d;
   else if (opts.now !== undefined) m.d = opts.now;

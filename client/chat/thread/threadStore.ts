@@ -129,8 +129,8 @@ export const useThreadStore = defineStore('thread', () => {
   let order = 0;
   const nextOrder = () => ++order;
 
-  function normalise(raw: MessageRecord, now?: number): MessageRecord {
-    return normaliseMessage(raw, { orgId: deps.orgId(), order: nextOrder(), now });
+  function normalise(raw: MessageRecord, now?: number, decoded = false): MessageRecord {
+    return normaliseMessage(raw, { orgId: deps.orgId(), order: nextOrder(), now, decoded });
   }
 
   function requestScroll(chatId: string): void {
@@ -459,9 +459,9 @@ export const useThreadStore = defineStore('thread', () => {
    * Otherwise it is stored when the conversation's messages are loaded or the
    * conversation is the shown one, and false is returned.
    */
-  function receiveMessage(chatId: string, raw: MessageRecord): boolean {
+  function receiveMessage(chatId: string, raw: MessageRecord, opts: { decoded?: boolean } = {}): boolean {
     if (!chatId) return false;
-    const m = normalise(raw, deps.now());
+    const m = normalise(raw, deps.now(), opts.decoded);
     const id = messageId(m);
     if (!id) return false;
     const map = threads.get(chatId);
