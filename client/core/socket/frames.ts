@@ -64,14 +64,13 @@ export function isOwnFrame(f: Frame, me: Me): boolean {
   return !!me.email && (f.s === me.email || f.f === me.email);
 }
 
-const CONTROL_KINDS = ['typing', 'chat:typing', 'chat:viewing', 'msg_status', 'chat_read', 'contacts_merged', 'contact_created'];
+const CONTROL_KINDS: ReadonlySet<unknown> = new Set(['typing', 'chat:typing', 'chat:viewing', 'msg_status', 'chat_read', 'contacts_merged', 'contact_created']);
 
 /** Signals that look like messages but must never count as unread. */
 export function isControlFrame(f: Frame): boolean {
   if (f.seq !== undefined) return true;
   if (f.type === 'channel_membership' || f.type === 'user:presence') return true;
-  for (const k of CONTROL_KINDS) if (hasKind(f, k)) return true;
-  return false;
+  return CONTROL_KINDS.has(f.a) || CONTROL_KINDS.has(f.type) || CONTROL_KINDS.has(f.action);
 }
 
 /** A text field: strings and numbers as text, anything else empty. */

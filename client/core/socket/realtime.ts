@@ -3,7 +3,7 @@
 // connection statistics. Call `useRealtime` inside the global store's setup
 // and return its members from the store.
 
-import { ref, shallowRef, type Ref } from 'vue';
+import { ref, shallowRef, toRaw, type Ref, type ShallowRef } from 'vue';
 import { API_BASE_URL, storedToken } from '../api/config';
 import { readAnswer } from '../api/answer';
 import { w } from '../i18n';
@@ -160,8 +160,13 @@ export function useRealtime(env: RealtimeEnv) {
 
   const sender = (): Sender => ({ uid: me().id, instance: instance.value, name: senderName(gvars.value) });
 
-  let wsStore: ReturnType<typeof useWsStore> | null = null;
-  const store = () => (wsStore ??= useWsStore());
+  // The socket store's `msg` reference itself: frames can arrive by the
+  // thousand, and setting the reference directly skips the store's proxy.
+  let msgRef: ShallowRef<Frame> | null = null;
+  function publish(frame: Frame): void {
+    msgRef ??= toRaw(useWsStore()).msg as unknown as ShallowRef<Frame>;
+    msgRef.value = frame;
+  }
 
   // ---- unread alerts --------------------------------------------------------
 
@@ -355,9 +360,7 @@ export function useRealtime(env: RealtimeEnv) {
   }
 
   const frameContext: FrameContext = {
-    publish: (f) => {
-      store().msg = f;
-    },
+    publish,
     me,
     record: () => gvars.value,
     setRecord: (rec) => {
