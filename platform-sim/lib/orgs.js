@@ -8,7 +8,8 @@ const SISTERS = [
   { id: '66d820016d3f0c1bd6e362a2', name: 'Pine Street Studio', members: ['admin'] },
   { id: '66d820016d3f0c1bd6e362a3', name: 'Northwind Kayaks', members: ['admin'] },
   { id: '66d820016d3f0c1bd6e362a4', name: 'Cedar Trail Supply', members: ['admin'] },
-  { id: '66d820016d3f0c1bd6e362a5', name: 'Driftwood', members: ['admin'], active: false },
+  { id: '66d820016d3f0c1bd6e362a5', name: 'Saltmarsh Goods', members: ['admin'] },
+  { id: '66d820016d3f0c1bd6e362a6', name: 'Driftwood', members: ['admin'], active: false },
 ];
 
 function sisters(state) {

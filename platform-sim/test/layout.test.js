@@ -21,7 +21,7 @@ describe('layout endpoints', () => {
   test('switching organisation changes the record; only to organisations of the user', async () => {
     const admin = await as('admin@demo.quillmere.test');
     const before = await admin('/proc2/getvars');
-    assert.equal(before.ORGS.length, 6);
+    assert.equal(before.ORGS.length, 7);
     const sister = before.ORGS.find((o) => o.active && o.os !== before.UOS);
     const inactive = before.ORGS.find((o) => o.active === false);
     assert.equal((await admin('/proc2/org?a=switch', { os: inactive.os })).ok, false);

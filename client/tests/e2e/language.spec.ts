@@ -1,4 +1,5 @@
 import { test, expect, type Page, type Request } from '@playwright/test';
+import { openAccountMenu } from './session';
 
 // The live origin the client was built with: the simulator (see playwright.config.ts).
 const simOrigin = `http://127.0.0.1:${process.env.QUILLMERE_SIM_PORT || 8787}`;
@@ -25,6 +26,7 @@ test.describe('a German browser', () => {
   test('sees the German dictionary\'s texts, fetched from the live platform', async ({ page }) => {
     const urls = record(page);
     await signIn(page);
+    await openAccountMenu(page);
     await expect(page.getByTestId('sign-out')).toHaveText(/Abmelden/);
     expect(urls).toContain(`${simOrigin}/js/langs/de.json`);
     expect(urls.some((u) => u.startsWith(`${simOrigin}/js/translate/`) && u.endsWith('_de.json'))).toBe(true);
@@ -38,6 +40,7 @@ test.describe('an English browser', () => {
   test('fetches no dictionary and sends no bulk translation', async ({ page }) => {
     const urls = record(page);
     await signIn(page);
+    await openAccountMenu(page);
     await expect(page.getByTestId('sign-out')).toHaveText(/Sign Out/);
     await page.waitForTimeout(500); // longer than the bulk translation's 200 ms wait
     expect(urls.filter((u) => /\/js\/translate\/[^/]*_en\.json|\/api\/translate/.test(u))).toEqual([]);

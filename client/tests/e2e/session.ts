@@ -36,3 +36,15 @@ export function pageErrors(page: Page): string[] {
 
 export const storedKeys = (page: Page, keys: string[]) =>
   page.evaluate((ks) => ks.map((k) => localStorage.getItem(k)), keys);
+
+/** Opens the account menu at the foot of the navigation rail. */
+export async function openAccountMenu(page: Page): Promise<void> {
+  await page.getByTestId('account-entry').click();
+  await expect(page.getByTestId('account-menu')).toBeVisible();
+}
+
+/** Signs out through the account menu. */
+export async function signOutFromMenu(page: Page): Promise<void> {
+  await openAccountMenu(page);
+  await page.getByTestId('sign-out').click();
+}

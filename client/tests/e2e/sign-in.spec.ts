@@ -1,5 +1,5 @@
 import { test, expect } from '@playwright/test';
-import { ADMIN, MANAGER, fillSignIn, pageErrors, signIn, sim, simOrigin, storedKeys } from './session';
+import { ADMIN, MANAGER, fillSignIn, pageErrors, signIn, signOutFromMenu, sim, simOrigin, storedKeys } from './session';
 
 test.beforeEach(async ({ request }) => {
   await sim(request, '/__sim/up');
@@ -60,7 +60,7 @@ test('a requested page is reached after signing in; an rd naming another origin 
   await expect(page).toHaveURL(/#\/settings$/);
   await expect(page.getByTestId('page-settings')).toBeVisible();
 
-  await page.getByTestId('sign-out').click();
+  await signOutFromMenu(page);
   await expect(page).toHaveURL(/signin\?loggedout=1/);
   await page.goto('/#/signin?rd=' + encodeURIComponent('//elsewhere'));
   await fillSignIn(page, ADMIN);
@@ -81,7 +81,7 @@ test('"Sign Out" clears the session keys and lands on the signed-out sign-in pag
   await request.delete(simOrigin + '/__sim/requests');
   // The next page life makes a fresh session label; a marked one shows the old label went.
   await page.evaluate(() => localStorage.setItem('s', 'marked'));
-  await page.getByTestId('sign-out').click();
+  await signOutFromMenu(page);
   await expect(page).toHaveURL(/\/signin\?loggedout=1/);
   await expect(page.getByText('Sign in to Quillmere')).toBeVisible();
   const [token, org, label] = await storedKeys(page, ['s_token', 'quillmere_active_uos', 's']);
