@@ -43,7 +43,7 @@ class FakeWindow : public Window {
 
 class FakeApp : public App {
  public:
-  explicit FakeApp(CallLog& log) : log_(log), window(log) {}
+  explicit FakeApp(CallLog& log) : window(log), log_(log) {}
 
   Window* find_window(std::string_view label) override {
     return has_window && label == "main" ? &window : nullptr;
@@ -53,12 +53,10 @@ class FakeApp : public App {
   void exit(int code) override { log_.add("exit " + std::to_string(code)); }
 
   bool has_window = true;
+  FakeWindow window;
 
  private:
   CallLog& log_;
-
- public:
-  FakeWindow window;
 };
 
 }  // namespace qm::testing
