@@ -46,6 +46,35 @@ describe('cache keys', () => {
 describe.each([
   ['live page (fetch wrapped)', createCachingFetch],
   ['embedded bundle (fetch replaced)', createBundleFetch],
+])('the conversation list: %s', (_mode, create) => {
+  const LIST = '/proc/chat?a=list';
+  const STORED = '{"ok":true,"d":[{"id":"c1"}]}';
+
+  it('a GET that cannot be sent is answered with the stored list, its status and the marker', async () => {
+    localStorage.setItem(OFFLINE_CACHE_PREFIX + LIST, JSON.stringify({ status: 203, body: STORED, ts: 7 }));
+    const res = await create(vi.fn<typeof fetch>(noNetwork))(LIST);
+    expect([res.status, res.headers.get(OFFLINE_CACHE_HEADER), await res.text()]).toEqual([203, '1', STORED]);
+  });
+
+  it.each([
+    ['a 500 is passed through', 'GET', () => new Response('{"ok":false,"err":"boom"}', { status: 500 }), 500],
+    ['a POST never enters', 'POST', () => new Response('{"ok":true,"d":[]}'), 200],
+    ['an empty body never enters', 'GET', () => new Response(''), 200],
+  ])('%s and leaves the cache as it was', async (_name, method, answer, status) => {
+    for (const before of [null, STORED]) {
+      localStorage.clear();
+      if (before) stored(LIST, before);
+      const res = await create(vi.fn<typeof fetch>(async () => answer()))(LIST, { method });
+      expect([res.status, res.headers.get(OFFLINE_CACHE_HEADER)]).toEqual([status, null]);
+      await flush();
+      expect(readOfflineCache(LIST)?.body ?? null).toBe(before);
+    }
+  });
+});
+
+describe.each([
+  ['live page (fetch wrapped)', createCachingFetch],
+  ['embedded bundle (fetch replaced)', createBundleFetch],
 ])('the session record across starts: %s', (_mode, create) => {
   it('a later start with a new cache breaker is answered from the record of the earlier one', async () => {
     const original = vi.fn<typeof fetch>(async () => new Response(SESSION));
