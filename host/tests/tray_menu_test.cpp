@@ -90,7 +90,7 @@ TEST(TrayMenu, CommandsActOnTheFlagsAndTheWindowInOrder) {
   }
 }
 
-TEST(TrayMenu, ModeCommandsDoNotWaitForFailedWindowRequests) {
+TEST(TrayMenu, ModeCommandsMakeEveryWindowRequestEvenWhenTheyFail) {
   MenuFixture f;
   f.app.window.fail_actions = true;
   on_tray_menu_event(f.context, "offline_mode");
