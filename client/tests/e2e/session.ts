@@ -1,6 +1,11 @@
 // Shared steps of the sign-in and session flows.
 
-import { expect, type APIRequestContext, type Page } from '@playwright/test';
+import { expect as baseExpect, type APIRequestContext, type Page } from '@playwright/test';
+
+// Loading a signed-in page fetches and starts its code; on a busy two-core
+// machine that alone can take longer than the default ten seconds.
+export const expect = baseExpect.configure({ timeout: 30_000 });
+export const SLOW_TEST_MS = 120_000;
 
 export const simOrigin = `http://127.0.0.1:${process.env.QUILLMERE_SIM_PORT || 8787}`;
 

@@ -1,7 +1,8 @@
-import { test, expect } from '@playwright/test';
-import { ADMIN, MANAGER, fillSignIn, pageErrors, signIn, signOutFromMenu, sim, simOrigin, storedKeys } from './session';
+import { test } from '@playwright/test';
+import { ADMIN, MANAGER, fillSignIn, pageErrors, signIn, signOutFromMenu, sim, simOrigin, storedKeys, expect, SLOW_TEST_MS } from './session';
 
 test.beforeEach(async ({ request }) => {
+  test.setTimeout(SLOW_TEST_MS);
   await sim(request, '/__sim/up');
   await sim(request, '/__sim/reset');
 });

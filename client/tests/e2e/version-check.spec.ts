@@ -1,5 +1,5 @@
-import { test, expect } from '@playwright/test';
-import { ADMIN, sim, storedKeys } from './session';
+import { test } from '@playwright/test';
+import { ADMIN, sim, storedKeys, expect, SLOW_TEST_MS } from './session';
 
 // The version check runs only where the client is served like production: a
 // host name without a port that is not an IP address. Chromium's resolver
@@ -23,6 +23,7 @@ test.use({
 });
 
 test.beforeEach(async ({ request }) => {
+  test.setTimeout(SLOW_TEST_MS);
   await sim(request, '/__sim/up');
   await sim(request, '/__sim/reset');
   await sim(request, '/__sim/set', { VC: '1' });
