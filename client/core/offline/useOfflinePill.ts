@@ -71,7 +71,7 @@ export function createOfflinePill(env: OfflinePillEnv): OfflinePill {
   // Synchronous, so that a socket opening while the offline mark is set is
   // seen before the same open clears the mark.
   const stopWatch = watch(
-    () => ({ ...env.marks() }),
+    env.marks,
     (next, prev) => {
       if (flashStarts(prev, next)) flash();
     },
