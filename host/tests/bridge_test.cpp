@@ -14,16 +14,10 @@
 #include "platform/linux/asset_scheme.h"
 #include "platform/linux/host_bridge.h"
 #include "platform/linux/view_policies.h"
+#include "web_view_harness.h"
 
 namespace qm::linux_host {
 namespace {
-
-// Spins the main loop until `done` or the time limit; false on time-out.
-bool spin_until(const bool& done, int seconds = 20) {
-  const gint64 end = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
-  while (!done && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
-  return done;
-}
 
 class Bridge : public ::testing::Test {
  protected:
@@ -46,62 +40,16 @@ class Bridge : public ::testing::Test {
     if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_->gtk_window()));
   }
 
-  // Waits for the load of `url` to finish (not some earlier one's).
-  void wait_loaded(const std::string& url) {
-    struct Wait {
-      std::string url;
-      bool finished = false;
-    } wait{url};
-    const gulong id = g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent e, gpointer d) {
-                                         auto* w = static_cast<Wait*>(d);
-                                         if (e == WEBKIT_LOAD_FINISHED && w->url == webkit_web_view_get_uri(view)) {
-                                           w->finished = true;
-                                         }
-                                       }),
-                                       &wait);
-    EXPECT_TRUE(spin_until(wait.finished)) << "loading " << url;
-    g_signal_handler_disconnect(view_, id);
-  }
-
-  // Loads markup as if it came from `url`.
   void open_page(const std::string& url, const std::string& html = "<!DOCTYPE html><p>page</p>") {
-    webkit_web_view_load_html(view_, html.c_str(), url.c_str());
-    wait_loaded(url);
+    EXPECT_TRUE(testing::open_page(view_, url, html)) << "loading " << url;
   }
 
   void open_url(const std::string& url) {
     webkit_web_view_load_uri(view_, url.c_str());
-    wait_loaded(url);
+    EXPECT_TRUE(testing::wait_loaded(view_, url)) << "loading " << url;
   }
 
-  // Runs an async function body in the page's own world; its result as
-  // JSON, or "error: <message>" when it throws.
-  std::string run(const std::string& body) {
-    struct Result {
-      bool done = false;
-      std::string text;
-    } result;
-    webkit_web_view_call_async_javascript_function(
-        view_, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* async, gpointer data) {
-          auto* r = static_cast<Result*>(data);
-          GError* error = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), async, &error);
-          if (value == nullptr) {
-            r->text = std::string("error: ") + error->message;
-            g_error_free(error);
-          } else {
-            gchar* json = jsc_value_to_json(value, 0);
-            r->text = json != nullptr ? json : "undefined";
-            g_free(json);
-            g_object_unref(value);
-          }
-          r->done = true;
-        },
-        &result);
-    EXPECT_TRUE(spin_until(result.done));
-    return result.text;
-  }
+  std::string run(const std::string& body) { return testing::run_script(view_, body); }
 
   static inline bool display_ = false;
   WebKitWebView* view_ = nullptr;
@@ -176,9 +124,7 @@ TEST_F(Bridge, ALocalFileNeverBecomesTheTopPage) {
   // As a file dropped on the view would ask it (not the page: pages may
   // not open local files anyway).
   webkit_web_view_load_uri(view_, "file:///etc/hostname");
-  bool waited = false;
-  g_timeout_add(1000, [](gpointer d) { return *static_cast<bool*>(d) = true, G_SOURCE_REMOVE; }, &waited);
-  spin_until(waited);
+  testing::spin_for(1000);
   EXPECT_EQ(std::string(webkit_web_view_get_uri(view_)), config::live_url());
 }
 
