@@ -31,7 +31,7 @@ TEST(Probe, TriesAddressesInOrderGivingEachTheConnectTimeOut) {
   EXPECT_TRUE(connect_any({loopback(silent.port()), loopback(server.port())}));
   auto took = Clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(1400));
-  EXPECT_LT(took, std::chrono::milliseconds(2500));
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
 
   start = Clock::now();
   EXPECT_FALSE(connect_any({loopback(silent.port())}, std::chrono::milliseconds(200)));

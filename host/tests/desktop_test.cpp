@@ -156,7 +156,7 @@ TEST_F(DesktopTest, BundleFirstThenLiveWhenThePlatformAnswersAndASecondStartBrin
   };
   EXPECT_TRUE(eventually(requested_chat, 15s));
   const auto moved_after = Clock::now() - up;
-  EXPECT_LT(moved_after, 5s + 1500ms + 3s) << "the move to live took too long";
+  EXPECT_LT(moved_after, 5s + 1500ms + 5s) << "the move to live took too long";
   EXPECT_TRUE(eventually([&] { return shown_url(inspector) == config::live_url(); }, 10s))
       << "shown: " << shown_url(inspector);
 

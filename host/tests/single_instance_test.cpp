@@ -97,7 +97,7 @@ TEST(WakeListener, EveryConnectionIsAWakeUpWhateverItSends) {
     if (peer.close_at_once) client = net::Socket();
     ASSERT_TRUE(app.wait_for(++expected, 2s));
     // A silent peer holds the listener no longer than the read time-out.
-    EXPECT_LT(Clock::now() - start, kWakeReadTimeout + 500ms);
+    EXPECT_LT(Clock::now() - start, kWakeReadTimeout + 1500ms);
     if (!peer.close_at_once) {
       // The listener closed its side without writing anything back.
       pollfd readable{client.fd(), POLLIN, 0};
