@@ -23,6 +23,10 @@ function getPurifier(): Purifier {
   return purifier;
 }
 
+// DOMPurify's default profile, less forms: a form in a message, submitted,
+// would reload the client (and lose what the agent was typing).
+const MESSAGE_PROFILE = { FORBID_TAGS: ['form'] };
+
 export function escapeHtml(value: string): string {
   return value.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 }
@@ -34,7 +38,7 @@ export function escapeHtml(value: string): string {
  */
 export function sanitizeHtml(html: string): string {
   const p = getPurifier();
-  return p.isSupported ? p.sanitize(html) : escapeHtml(html);
+  return p.isSupported ? p.sanitize(html, MESSAGE_PROFILE) : escapeHtml(html);
 }
 
 /**

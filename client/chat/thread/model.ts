@@ -157,7 +157,7 @@ export function getSenderName(sender: string, ctx: SenderContext): string {
     case 'user':
       return t('You');
     case 'system':
-      return ctx.orgName ? `${ctx.orgName}${t(' (System)')}` : t('System');
+      return ctx.orgName ? `${ctx.orgName} (${t('System')})` : t('System');
     case 'teammate':
       return text(ctx.groups?.[sender]?.n) || t('Agent');
     default: {

@@ -291,4 +291,15 @@ describe('realtime thread events', () => {
     expect(store.messagesOf('elsewhere')).toBeUndefined();
     expect(store.scrollRequest.chatId).toBe(C);
   });
+
+  it('only a message that becomes the newest scrolls the shown thread down', () => {
+    const { store } = setup();
+    store.setShown(C);
+    store.receiveMessage(C, { i: 'n1', c: C, b: 'now', d: 100 });
+    const after = store.scrollRequest.n;
+    store.receiveMessage(C, { i: 'late', c: C, b: 'delivered late', d: 50 });
+    expect(store.scrollRequest.n).toBe(after);
+    store.receiveMessage(C, { i: 'n2', c: C, b: 'newer', d: 150 });
+    expect(store.scrollRequest.n).toBe(after + 1);
+  });
 });

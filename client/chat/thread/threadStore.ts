@@ -473,9 +473,12 @@ export const useThreadStore = defineStore('thread', () => {
     }
     m.ur = 1;
     if (map || chatId === shownId.value) {
+      // Only a message that becomes the newest brings the view down; one that
+      // sorts above (a late delivery) leaves the reader where they are.
+      const newest = Object.values(map ?? {}).every((other) => (other.d ?? 0) <= (m.d ?? 0));
       setMap(chatId, { ...map, [id]: m });
       knownEmpty.delete(chatId);
-      if (chatId === shownId.value) requestScroll(chatId);
+      if (chatId === shownId.value && newest) requestScroll(chatId);
     }
     return false;
   }
