@@ -2,7 +2,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import { effectScope, nextTick } from 'vue';
 import type { ConversationRow } from '../types';
 import { createListRealtime, type RealtimeEnv } from './listRealtime';
-import { useConversationList, type ListEnv } from './useConversationList';
+import { KEEP_HEAD_MS, useConversationList, type ListEnv } from './useConversationList';
 import { cachedRow, fakeEnv, fakePlatform, held, idOf, makeRows, pagedList, type Route } from './testPlatform';
 
 const flush = async () => {
@@ -342,6 +342,23 @@ describe('realtime', () => {
     await flush();
     expect(list.rows.value.find((r) => r.id === idOf(2))!.ur).toBe(1);
     expect(env.showSystemNotification).toHaveBeenCalledTimes(1);
+  });
+
+  test('live changes reach the device a little later, newest first', async () => {
+    vi.useFakeTimers();
+    const { list, live, saved } = mountLive(makeRows(3));
+    await list.start();
+    const writes = saved.length;
+    live.handleFrame({ c: idOf(3), i: 'm1', b: 'moved up', d: 1_760_000_100 });
+    live.handleFrame({ c: idOf(2), i: 'm2', b: 'and me', d: 1_760_000_050 });
+    expect(saved).toHaveLength(writes);
+    await vi.advanceTimersByTimeAsync(KEEP_HEAD_MS);
+    expect(saved).toHaveLength(writes + 1);
+    expect(saved.at(-1)!.rows.map((r) => [r.id, r.b])).toEqual([
+      [idOf(3), 'moved up'],
+      [idOf(2), 'and me'],
+      [idOf(1), 'message 1'],
+    ]);
   });
 
   test('read receipts from teammates clear the named rows; presence merges', async () => {

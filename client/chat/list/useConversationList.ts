@@ -52,6 +52,9 @@ export interface ListEnv {
   openNewChat?(request: NewChatRequest): void;
 }
 
+/** How long live changes wait before the head of the list is written to the device. */
+export const KEEP_HEAD_MS = 2000;
+
 export type HandoffRequest = { contactId?: string; phone?: string; email?: string; name?: string; channel?: string };
 
 export function useConversationList(env: ListEnv) {
@@ -185,8 +188,21 @@ export function useConversationList(env: ListEnv) {
     },
   );
 
+  // Live changes (new messages, read marks) reach the device too, a little
+  // later and at most once per KEEP_HEAD_MS, so that an offline start shows
+  // the list as it was last seen rather than as it was last loaded.
+  let keepTimer: ReturnType<typeof setTimeout> | undefined;
+  watch(tick, () => {
+    if (!loader.started.value || loader.loading.value || loader.provisional.value || keepTimer !== undefined) return;
+    keepTimer = setTimeout(() => {
+      keepTimer = undefined;
+      void env.storage.saveCachedChats(rows.value.slice().sort(byRecent).slice(0, CACHED_ROWS), env.orgId());
+    }, KEEP_HEAD_MS);
+  });
+
   function stop(): void {
     if (firstLoadTimer !== undefined) clearTimeout(firstLoadTimer);
+    if (keepTimer !== undefined) clearTimeout(keepTimer);
   }
 
   // ---- filters -----------------------------------------------------------------------

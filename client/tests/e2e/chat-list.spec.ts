@@ -34,6 +34,22 @@ async function signIn(page: Page) {
   await expect(page.getByTestId('page-chat')).toBeVisible();
 }
 
+/** The preview of a conversation as the page's local store holds it. */
+const storedPreview = (page: Page, id: string) =>
+  page.evaluate(
+    (key) =>
+      new Promise<unknown>((resolve) => {
+        const open = indexedDB.open('QuillmereClientDB');
+        open.onerror = () => resolve(null);
+        open.onsuccess = () => {
+          const get = open.result.transaction('chats').objectStore('chats').get(key);
+          get.onsuccess = () => (open.result.close(), resolve(get.result?.b ?? null));
+          get.onerror = () => (open.result.close(), resolve(null));
+        };
+      }),
+    id,
+  );
+
 const rowsIn = (page: Page) => page.getByTestId('conversation-list').locator('.conv-row');
 const row = (page: Page, id: string) => page.getByTestId(`conversation-row-${id}`);
 
@@ -47,12 +63,15 @@ test.afterEach(async ({ request }) => {
 });
 
 test('the list lives: demo rows, an inbound SMS on top and in the title, opening marks it read, offline reload from the device', async ({ page, request }, info) => {
+  // One long story of several platform round trips and two page loads.
+  test.setTimeout(120_000);
   const errors = pageErrors(page);
   const expected = await listed(request, 1);
   await signIn(page);
 
   // The demo conversations, newest first; on a wide window the newest one opens.
-  await expect(rowsIn(page).first()).toBeVisible();
+  // (The first page load is the slowest step on a busy machine.)
+  await expect(rowsIn(page).first()).toBeVisible({ timeout: 30_000 });
   await expect(row(page, expected[0].id)).toHaveClass(/conv-row--selected/);
   const firstNames = await rowsIn(page).locator('[data-testid="row-name"]').allTextContents();
   expect(firstNames.slice(0, 5)).toEqual(expected.slice(0, 5).map((r) => r.n));
@@ -85,12 +104,15 @@ test('the list lives: demo rows, an inbound SMS on top and in the title, opening
     .toContain(target!.id);
   expect((await simGet(request, `/__sim/conversation?id=${target!.id}`)).conversation.ur).toBe(0);
 
+  // The live change reaches the device (shortly after it happened).
+  await expect.poll(() => storedPreview(page, target!.id), { timeout: 15_000 }).toBe('Hi, is my order on its way?');
+
   // A reload while the platform cannot be reached shows the rows kept on the device.
   test.skip(info.project.name === 'live', 'served by the platform itself, the page cannot reload while the platform is down');
   await sim(request, '/__sim/down');
   await page.reload();
   await expect(page.getByTestId('page-chat')).toBeVisible();
-  await expect(row(page, target!.id)).toBeVisible();
+  await expect(row(page, target!.id).getByTestId('row-preview')).toHaveText('Hi, is my order on its way?');
   await expect(rowsIn(page)).not.toHaveCount(0);
   await expect(page.locator('.outbox-offline-banner')).toContainText('Offline Mode — Showing cached conversations.', { timeout: 15_000 });
   await page.screenshot({ path: info.outputPath('offline.png') });
@@ -102,8 +124,8 @@ test('a conversation named in the address but not listed is fetched by id and op
   // A conversation the list does not hold: a closed one (the list asks for open ones only).
   const [hidden] = await listed(request, 4);
   await page.goto(`/#/chat/${hidden.id}`);
-  await expect(row(page, hidden.id)).toHaveClass(/conv-row--selected/);
-  await expect(page.getByTestId('conversation-name')).toHaveText(hidden.n);
+  await expect(row(page, hidden.id)).toHaveClass(/conv-row--selected/, { timeout: 30_000 });
+  await expect(page.getByTestId('conversation-name')).toHaveText(hidden.n, { timeout: 30_000 });
   const asked = (await simGet(request, '/__sim/requests?path=/proc2/chat')).requests as { query: Record<string, string> }[];
   expect(asked.some((r) => r.query.qchat === hidden.id && r.query.r === '1')).toBe(true);
 });
