@@ -58,15 +58,31 @@ export function renderMarkdown(source: string): string {
 const RENDER_CACHE_SIZE = 1000;
 const rendered = new Map<string, string>();
 
-function convert(source: string): string {
-  let html: string;
+// One line of words and plain punctuation, which Markdown leaves as it is
+// (no emphasis, code, links, lists, headings, quotes, tables, autolinks or
+// HTML). Such a line becomes the same paragraph marked would make, without
+// the cost of its parser; it is sanitised all the same.
+const PLAIN_LINE = /^[\p{L}\p{N}\p{M} .,?'"()%$€£;/+\-\p{Extended_Pictographic}\p{Emoji_Modifier}\u200d\ufe0f]*$/u;
+const NOT_PLAIN_START = /^\s|^[+-]|^\d+[.)]|\s$/;
+
+export function isPlainLine(source: string): boolean {
+  return source !== '' && PLAIN_LINE.test(source) && !NOT_PLAIN_START.test(source) && !/www\./i.test(source);
+}
+
+/** Markdown as HTML, not yet sanitised; null when the conversion fails. */
+export function markdownHtml(source: string): string | null {
+  if (isPlainLine(source)) return `<p>${escapeHtml(source).replace(/'/g, '&#39;')}</p>\n`;
   try {
-    html = marked.parse(source) as string;
+    return marked.parse(source) as string;
   } catch (err) {
     console.warn('[Markdown] conversion failed:', err);
-    return escapeHtml(source);
+    return null;
   }
-  return sanitizeHtml(html);
+}
+
+function convert(source: string): string {
+  const html = markdownHtml(source);
+  return html === null ? escapeHtml(source) : sanitizeHtml(html);
 }
 
 const HAS_TAG = /<\/?[a-z][\w:-]*(?:\s[^>]*)?\/?>/i;

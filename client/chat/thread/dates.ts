@@ -38,10 +38,22 @@ export function formatDateDivider(
   const same = (a: Date, b: Date) => a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
   if (same(day, today)) return texts.today;
   if (same(day, yesterday)) return texts.yesterday;
-  const options: Intl.DateTimeFormatOptions = { weekday: 'long', month: 'long', day: 'numeric', year: 'numeric' };
-  try {
-    return day.toLocaleDateString(locale, options);
-  } catch {
-    return day.toLocaleDateString('en-US', options);
+  return dayFormat(locale).format(day);
+}
+
+const formats = new Map<string, Intl.DateTimeFormat>();
+
+/** One formatter per locale (making one is the costly part); an unknown locale falls back to US English. */
+function dayFormat(locale: string): Intl.DateTimeFormat {
+  let f = formats.get(locale);
+  if (!f) {
+    const options: Intl.DateTimeFormatOptions = { weekday: 'long', month: 'long', day: 'numeric', year: 'numeric' };
+    try {
+      f = new Intl.DateTimeFormat(locale, options);
+    } catch {
+      f = new Intl.DateTimeFormat('en-US', options);
+    }
+    formats.set(locale, f);
   }
+  return f;
 }
