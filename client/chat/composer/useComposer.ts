@@ -68,7 +68,7 @@ export function useComposer(row: Ref<ConversationRow | undefined>, box: Composer
   // ---- banners -----------------------------------------------------------------------
   const compliance = computed(() => checkCompliance(newMsg.value));
   const complianceDismissed = ref(false);
-  watch(() => compliance.value.isClean, (clean) => clean && (complianceDismissed.value = false));
+  watch(() => compliance.value.isClean, (clean) => clean && (complianceDismissed.value = false), { flush: 'sync' });
   const showCompliance = computed(() => !compliance.value.isClean && !complianceDismissed.value);
 
   const longLink = computed(() => findLongLink(newMsg.value));
