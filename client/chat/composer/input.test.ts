@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { isBlockedEmoji } from './emoji';
 import { composerKeyAction } from './keys';
 import { appendLink, findLongLink, hostOf, replaceLink } from './links';
+import { metaActionError, postbackReply, quickReplyClickReply, replyForMetaAction, type MetaAction } from './metaActions';
 
 describe('keys', () => {
   it.each([
@@ -55,4 +56,28 @@ describe('emoji', () => {
     [{ u: '1f600', n: ['grinning', 'middle_finger_alias'] }, true],
     [{ n: ['smile'] }, false],
   ])('%j blocked: %s', (emoji, blocked) => expect(isBlockedEmoji(emoji)).toBe(blocked));
+});
+
+describe('social quick actions', () => {
+  it.each([
+    [{ type: 'product', data: { title: 'Jacket', subtitle: '', price: '9', currency: 'USD', image_url: '', buy_url: 'https://x.test/buy' } }, '[Product Card] Jacket', 'meta_product', ''],
+    [{ type: 'product', data: { title: 'Jacket', subtitle: '', price: '', currency: '', image_url: '', buy_url: ' ' } }, '[Product Card] Jacket', 'meta_product', 'Title and Buy URL are required'],
+    [{ type: 'quick_replies', data: { text: '', buttons: [{ title: 'S', payload: 'SIZE_S' }] } }, 'Please choose an option:', 'meta_quick_replies', 'Message text is required'],
+    [{ type: 'notification', data: { title: 'Restock', frequency: 'WEEKLY', image_url: '' } }, '[Notification Request] Restock (WEEKLY)', 'meta_type', ''],
+    [{ type: 'notification', data: { title: '', frequency: 'DAILY', image_url: '' } }, '[Notification Request]  (DAILY)', 'meta_type', 'Topic title is required'],
+  ] as const)('%j sends %j', (action, text, field, error) => {
+    const reply = replyForMetaAction(action as MetaAction);
+    expect(reply.text).toBe(text);
+    expect(reply.extras).toHaveProperty(field);
+    expect(metaActionError(action as MetaAction)).toBe(error);
+  });
+
+  it('answers received cards with a postback and chips with a quick-reply click', () => {
+    expect(postbackReply({ title: 'Buy now', payload: 'BUY_1' })).toEqual({ text: '[Action] Buy now', extras: { meta_type: 'postback', meta_data: { payload: 'BUY_1' } } });
+    expect(quickReplyClickReply({ title: 'Medium', payload: 'SIZE_M' })).toEqual({ text: 'Medium', extras: { meta_type: 'quick_reply_click', meta_data: { payload: 'SIZE_M' } } });
+    expect(replyForMetaAction({ type: 'notification', data: { title: 'T', frequency: 'DAILY', image_url: 'i' } }).extras).toEqual({
+      meta_type: 'notification_messages_request',
+      meta_data: { title: 'T', frequency: 'DAILY', image_url: 'i' },
+    });
+  });
 });
