@@ -54,7 +54,9 @@ const FLOOR = `http://127.0.0.1:${FLOOR_PORT}/`;
 // frame (the frame that paints it). Updates: from the frame's arrival (socket
 // message event, or the call on the floor page) to the first row showing the
 // new text, then to the next frame. Long tasks are collected throughout.
-const instrument = (rowSelector) => {
+// The observer runs on every change of the page, so its checks are kept to
+// live element collections (no document queries) until an update is awaited.
+const instrument = (rowClass) => {
   const bench = (window.__bench = { first: null, expect: null, longtasks: [] });
   try {
     new PerformanceObserver((list) => {
@@ -77,8 +79,12 @@ const instrument = (rowSelector) => {
     target[key] = performance.now();
     requestAnimationFrame(() => (target[key + 'Frame'] = performance.now()));
   };
+  const rows = document.getElementsByClassName(rowClass);
+  const pageFrame = document.getElementsByClassName('chat-page');
   new MutationObserver(() => {
-    if (bench.first === null && document.querySelector(rowSelector)) {
+    // Milestones on the way (the app's page frame), for the breakdown.
+    if (bench.frame === undefined && pageFrame.length) bench.frame = performance.now();
+    if (bench.first === null && rows.length) {
       bench.first = {};
       settle(bench.first, 'dom');
     }
@@ -101,7 +107,7 @@ try {
   await control('/__sim/reset');
   await control('/__sim/seed-bulk', { count: COUNT });
   const app = await browser.newContext({ viewport });
-  await app.addInitScript(instrument, '.conv-row');
+  await app.addInitScript(instrument, 'conv-row');
   const setup = await app.newPage();
   await setup.goto(SIM + '/#/signin');
   await setup.getByTestId('signin-email').locator('input').fill(ADMIN.email);
@@ -136,7 +142,7 @@ try {
   await setup.close();
 
   const floor = await browser.newContext({ viewport });
-  await floor.addInitScript(instrument, '.row');
+  await floor.addInitScript(instrument, 'row');
   const floorSetup = await floor.newPage();
   await floorSetup.goto(FLOOR);
   await floorSetup.evaluate(fill, ['FloorDB', 1, 'rows', 'updatedAt', records]);
@@ -149,7 +155,7 @@ try {
     const page = await context.newPage();
     await page.goto(url);
     await page.waitForFunction(() => window.__bench.first?.domFrame !== undefined, null, { timeout: 60_000 });
-    const out = await page.evaluate(() => ({ ...window.__bench.first, longtasks: window.__bench.longtasks }));
+    const out = await page.evaluate(() => ({ ...window.__bench.first, frame: window.__bench.frame, longtasks: window.__bench.longtasks }));
     const count = await page.evaluate(shown);
     await page.close();
     return { ...out, count };
@@ -178,6 +184,7 @@ try {
   const maxTask = (loads) => Math.max(0, ...loads.flatMap((l) => l.longtasks.map((t) => t.duration)));
   console.log(`first rows painted: app ${fmt(appFirst)} (rows in the list ${appLoads[0].count}), floor ${fmt(floorFirst)} (rows ${floorLoads[0].count});` +
     ` ratio ${(appFirst / floorFirst).toFixed(2)} (target <= 1.5)`);
+  console.log(`  of which the app's boot until the chat page exists: ${fmt(median(appLoads.map((l) => l.frame)))}; from there to the first rows painted: ${fmt(median(appLoads.map((l) => l.domFrame - l.frame)))}`);
   console.log(`  longest task while loading: app ${fmt(maxTask(appLoads))}, floor ${fmt(maxTask(floorLoads))}`);
 
   // ---- (2) injected frame to the row's update ---------------------------------------------------

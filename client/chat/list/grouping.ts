@@ -38,16 +38,35 @@ export function threadKey(row: ConversationRow): string {
   return `id:${rowId(row)}`;
 }
 
-// Each row's key with the fields it came from; worked out again only when one changed.
-const keys = new WeakMap<object, { from: unknown[]; key: string }>();
+// Each row's key with the fields it came from; worked out again only when one
+// changed (lists are grouped again on every change, so no allocation per row).
+interface KeyedFrom {
+  sub: unknown; subject: unknown; tc: unknown; x: unknown; n: unknown; tid: unknown; id: unknown; key: string;
+}
+const keys = new WeakMap<object, KeyedFrom>();
 
 function cachedThreadKey(row: ConversationRow): string {
-  const from = [row.sub, row.subject, row.tc, row.x, row.n, row.tid, row.id, row._id, row.i];
   const hit = keys.get(row);
-  if (hit && hit.from.every((v, k) => v === from[k])) return hit.key;
+  if (
+    hit && hit.sub === row.sub && hit.subject === row.subject && hit.tc === row.tc && hit.x === row.x &&
+    hit.n === row.n && hit.tid === row.tid && hit.id === row.id
+  ) {
+    return hit.key;
+  }
   const key = threadKey(row);
-  keys.set(row, { from, key });
+  keys.set(row, { sub: row.sub, subject: row.subject, tc: row.tc, x: row.x, n: row.n, tid: row.tid, id: row.id, key });
   return key;
+}
+
+// Channel codes seen so far and whether they are e-mail (codes are few, rows many).
+const emailCode = new Map<unknown, boolean>();
+function isEmailRow(row: ConversationRow): boolean {
+  let yes = emailCode.get(row.c);
+  if (yes === undefined) {
+    yes = isEmailChannel(row.c);
+    if (emailCode.size < 1000) emailCode.set(row.c, yes);
+  }
+  return yes;
 }
 
 /**
@@ -62,7 +81,7 @@ export function groupEmailThreads(rows: readonly ConversationRow[]): Conversatio
   // key -> position in `out` and whether that entry is already a group copy
   const groups = new Map<string, { at: number; copied: boolean }>();
   for (const row of rows) {
-    if (!isEmailChannel(row.c)) {
+    if (!isEmailRow(row)) {
       out.push(row);
       continue;
     }

@@ -182,6 +182,10 @@ export function useChatListPage(options: { openNewChat?: (request: NewChatReques
   // The socket's own presence map (answers to our requests arrive there too).
   watch(() => global.presenceMap, (map) => live.mergePresence(map), { deep: false });
 
+  // The rows kept on the device are read while the page is still being built,
+  // so they are there for its first paint.
+  void list.start().then(applyOpeningRules);
+
   // ---- focus, visibility, timers ---------------------------------------------------------------
   const onFocus = () => list.markShownReadIfUnread();
   const onVisibility = () => {
@@ -202,7 +206,6 @@ export function useChatListPage(options: { openNewChat?: (request: NewChatReques
       }, VIEWING_HEARTBEAT_MS),
       setInterval(() => (list.clock.value = Math.floor(Date.now() / 1000)), CLOCK_MS),
     );
-    void list.start().then(applyOpeningRules);
   });
 
   onBeforeUnmount(() => {

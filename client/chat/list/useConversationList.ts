@@ -105,7 +105,7 @@ export function useConversationList(env: ListEnv) {
 
   /** The visible row standing for a conversation id (a grouped e-mail row for any of its constituents). */
   function visibleRowFor(id: string): ConversationRow | undefined {
-    return sortedChats.value.find((r) => rowId(r) === id || constituentIds(r).includes(id));
+    return sortedChats.value.find((r) => rowId(r) === id || (Array.isArray(r._constituentIds) && r._constituentIds.includes(id)));
   }
 
   const selectedRow = computed(() => {
