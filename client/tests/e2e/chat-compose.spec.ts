@@ -70,6 +70,24 @@ test('a "/" snippet fills in the contact and organisation; counter, compliance a
   await expect(box(page)).toHaveValue('Please call us back about your order today. Thanks');
   await expect(page.getByTestId('compliance-banner')).toHaveCount(0);
 
+  // A long link is offered for shortening and replaced by the short one.
+  const long = 'https://shop.example.com/products/outdoor/jackets/storm-shell-2000?colour=forest';
+  await box(page).fill(`Here it is: ${long}`);
+  await expect(page.getByTestId('long-link-banner')).toContainText(long);
+  await page.getByTestId('shorten-link').click();
+  await expect(box(page)).toHaveValue(/^Here it is: https:\/\/qmr\.link\/[\w-]{7}$/);
+  await expect(page.locator('.q-notification').filter({ hasText: /Link shortened to qmr\.link! Saved \d+ chars\./ })).toBeVisible();
+  await expect(page.getByTestId('long-link-banner')).toHaveCount(0);
+
+  // The emoji picker loads on first use and inserts at the caret.
+  await box(page).fill('Thanks ');
+  await page.getByTestId('emoji-button').click();
+  const search = page.getByPlaceholder('Search emojis...');
+  await search.fill('thumbs up');
+  await page.locator('.v3-emojis button').first().click();
+  await expect(box(page)).toHaveValue('Thanks 👍');
+  await page.keyboard.press('Escape');
+
   // Typographic quotation marks and a dash go out plain.
   await sendReply(page, '\u201CIt\u2019s shipped\u201D \u2014 arriving Tuesday\u2026');
   await expect.poll(async () => (await storedReplies(request, id)).map((r) => r.b)).toEqual(['"It\'s shipped" - arriving Tuesday...']);

@@ -6,7 +6,8 @@
 
 import { test, expect, type APIRequestContext } from '@playwright/test';
 import { sim } from './session';
-import { box, boxEmptied, inbound, openConversation, storedReplies } from './composeSteps';
+import type { Page } from '@playwright/test';
+import { box, inbound, openConversation, storedReplies } from './composeSteps';
 
 const SEQUENCES = Number(process.env.QUILLMERE_FAULT_SEQUENCES || 200);
 const SEED = Number(process.env.QUILLMERE_FAULT_SEED || 20_240_611);
@@ -37,7 +38,7 @@ function pick(rand: ReturnType<typeof generator>): Step {
   return 'send';
 }
 
-test.describe.configure({ timeout: 15 * 60_000 });
+test.describe.configure({ timeout: 30 * 60_000 });
 
 test('replies survive random outages, reloads and socket drops: each on the platform once, in order', async ({ page, request }, info) => {
   test.skip(info.project.name !== 'live', 'one browser mode is enough for the fault sequences');
@@ -68,7 +69,11 @@ test('replies survive random outages, reloads and socket drops: each on the plat
 
   async function restorePage() {
     if (!broken) return;
-    await page.goto(`/#/chat?id=${shown}`);
+    // The browser's error page reloads by itself once the platform answers again; a
+    // navigation interrupted by that reload has reached its goal all the same.
+    await page.goto(`/#/chat?id=${shown}`, { waitUntil: 'commit' }).catch((err: Error) => {
+      if (!/interrupted by another navigation/.test(err.message)) throw err;
+    });
     await expect(box(page)).toBeEnabled({ timeout: 30_000 });
     broken = false;
   }
@@ -77,6 +82,7 @@ test('replies survive random outages, reloads and socket drops: each on the plat
   shown = conversations[0];
 
   for (let seq = 0; seq < SEQUENCES; seq++) {
+    if (seq % 25 === 0) console.log(`fault injection: sequence ${seq}, ${replies} replies, ${Math.round((Date.now() - started) / 1000)} s`);
     const conv = conversations[rand.int(conversations.length)];
     if (!broken) await show(conv);
     const length = 2 + rand.int(3);
@@ -88,10 +94,7 @@ test('replies survive random outages, reloads and socket drops: each on the plat
       if (step === 'send') {
         if (broken) continue; // nothing to type into until the page loads again
         const text = `s${seq}-r${k} ${rand.int(1e6).toString(36)}`;
-        await box(page).fill(text);
-        await box(page).press('Enter');
-        // The box empties once the reply is kept on the device: from then on it counts as written.
-        await boxEmptied(page);
+        await typeAndSend(page, text);
         written.get(shown)!.push(text);
         replies++;
       } else if (step === 'down') {
@@ -106,7 +109,7 @@ test('replies survive random outages, reloads and socket drops: each on the plat
       } else if (!broken) {
         if (down) {
           // The client is served by the platform: while it is down the page cannot load.
-          await page.reload({ waitUntil: 'commit' }).catch(() => undefined);
+          await page.reload().catch(() => undefined); // fails: nothing answers
           broken = true;
         } else {
           await page.reload();
@@ -134,6 +137,30 @@ test('replies survive random outages, reloads and socket drops: each on the plat
   expect(await checkAll(request, written)).toBe('');
   expect((await storedReplies(request)).length).toBe(replies);
 });
+
+/**
+ * Writes a reply into the composer and presses Enter, in one round trip to the
+ * page (hundreds of replies would otherwise spend most of the run on the
+ * driver): the box gets the text through an input event and Enter through a
+ * key event, as the composer's own handlers receive them. Resolves once the box
+ * has emptied, which it does once the reply is kept on the device: from then
+ * on the reply counts as written.
+ */
+async function typeAndSend(page: Page, text: string): Promise<void> {
+  const sent = await page.evaluate(async (value) => {
+    const el = document.getElementById('TypeMsg') as HTMLTextAreaElement | null;
+    if (!el || el.disabled) return 'no box';
+    el.focus();
+    el.value = value;
+    el.setSelectionRange(value.length, value.length);
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+    el.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+    const until = Date.now() + 20_000;
+    while (el.value !== '' && Date.now() < until) await new Promise((r) => setTimeout(r, 5));
+    return el.value === '' ? 'sent' : `box still holds ${JSON.stringify(el.value)}`;
+  }, text);
+  expect(sent).toBe('sent');
+}
 
 /** '' when every conversation holds exactly its written replies in order; otherwise what differs. */
 async function checkAll(request: APIRequestContext, written: Map<string, string[]>): Promise<string> {
