@@ -61,6 +61,24 @@ describe('the tracker', () => {
     expect(signOut).toHaveBeenCalledTimes(1);
   });
 
+  it('the page scrolling itself or moving under a resting pointer is not activity', () => {
+    window.dispatchEvent(new MouseEvent('mousemove', { screenX: 40, screenY: 60 }));
+    vi.advanceTimersByTime(50_000);
+    window.dispatchEvent(new Event('scroll'));
+    window.dispatchEvent(new MouseEvent('mousemove', { screenX: 40, screenY: 60 }));
+    vi.advanceTimersByTime(10_000);
+    expect(signOut).toHaveBeenCalledTimes(1);
+  });
+
+  it('a wheel turn or a moved pointer is activity', () => {
+    for (const e of [new WheelEvent('wheel'), new MouseEvent('mousemove', { screenX: 41, screenY: 60 })]) {
+      vi.advanceTimersByTime(45_000);
+      window.dispatchEvent(e);
+      vi.advanceTimersByTime(10_000);
+      expect(signOut).not.toHaveBeenCalled();
+    }
+  });
+
   it('without the organisation setting nobody is signed out', () => {
     record = {};
     vi.advanceTimersByTime(3_600_000);

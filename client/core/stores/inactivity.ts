@@ -3,7 +3,11 @@
 
 import type { Gvars } from './gvars';
 
-const ACTIVITY_EVENTS = ['mousedown', 'mousemove', 'keydown', 'touchstart', 'scroll', 'click'] as const;
+// Only what a person does counts. A "scroll" event is not listened to: pages
+// scroll themselves (a thread following a new message), which would keep an
+// idle session alive; a person's scrolling arrives as wheel, touch, key or
+// pointer input, all of which are listened to.
+const ACTIVITY_EVENTS = ['mousedown', 'mousemove', 'keydown', 'touchstart', 'touchmove', 'wheel', 'click'] as const;
 export const RECORD_EVERY_MS = 5000;
 export const ACTIVITY_FRAME_EVERY_MS = 30_000;
 export const ACTIVE_WITHIN_MS = 45_000;
@@ -31,7 +35,18 @@ export function startInactivityTracker(deps: InactivityDeps): () => void {
   let lastActivity = Date.now();
   let signedOut = false;
 
-  const onActivity = () => {
+  let pointerX = NaN;
+  let pointerY = NaN;
+
+  const onActivity = (e: Event) => {
+    // The browser repeats a mousemove when the page moves under a resting
+    // pointer; only a pointer that moved is the user.
+    if (e.type === 'mousemove') {
+      const { screenX, screenY } = e as MouseEvent;
+      if (screenX === pointerX && screenY === pointerY) return;
+      pointerX = screenX;
+      pointerY = screenY;
+    }
     const now = Date.now();
     if (now - lastActivity >= RECORD_EVERY_MS) lastActivity = now;
   };

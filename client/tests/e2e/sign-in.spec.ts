@@ -100,14 +100,19 @@ test('the organisation\'s inactivity limit signs an idle user out', async ({ pag
   await sim(request, '/__sim/set', { gvars: { AUTO_SIGNOUT_INACTIVE: true, AUTO_SIGNOUT_MINUTES: 1 } });
   await page.clock.install();
   await signIn(page);
+  // The limit comes with the session record: the socket opens only once that record is in.
+  await page.waitForFunction(() => (window as unknown as { __QUILLMERE_WS__?: WebSocket }).__QUILLMERE_WS__?.readyState === 1);
   await request.delete(simOrigin + '/__sim/requests');
   await page.clock.fastForward(71_000);
   await expect(page).toHaveURL(/\/signin\?reason=inactivity/);
   expect(await storedKeys(page, ['s_token'])).toEqual([null]);
-  const log = (await (await request.get(simOrigin + '/__sim/requests?path=/signout')).json()) as {
-    requests: { query: Record<string, string> }[];
+  const reasons = async () => {
+    const log = (await (await request.get(simOrigin + '/__sim/requests?path=/signout')).json()) as {
+      requests: { query: Record<string, string> }[];
+    };
+    return log.requests.map((r) => r.query.reason);
   };
-  expect(log.requests.map((r) => r.query.reason)).toEqual(['inactivity']);
+  await expect.poll(reasons).toEqual(['inactivity']);
   await sim(request, '/__sim/set', { gvars: { AUTO_SIGNOUT_INACTIVE: null, AUTO_SIGNOUT_MINUTES: null } });
 });
 
