@@ -43,7 +43,7 @@ function setup(opts: { stored?: boolean; outcome?: DeliveryOutcome; colleague?: 
     c.handleComposerInput();
   };
   const key = (k: string, extra: Record<string, unknown> = {}) => c.handleComposerKeyDown({ key: k, preventDefault: vi.fn(), ...extra });
-  return { c, row, env, sent, stagedSends, payments, picker, type, key, setCaret: (s: number, e = s) => (caret = { start: s, end: e }) };
+  return { c, row, env, sent, stagedSends, payments, picker, type, key, scope, setCaret: (s: number, e = s) => (caret = { start: s, end: e }) };
 }
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
@@ -64,6 +64,14 @@ describe('the text of each conversation', () => {
     row.value = first;
     await nextTick();
     expect(c.newMsg.value).toBe('half a reply');
+  });
+
+  it('stays with the conversation when the composer goes away with the selection', () => {
+    const { c, row, scope } = setup();
+    const shown = row.value!;
+    c.newMsg.value = 'written before going back to the list';
+    scope.stop();
+    expect(shown.nm).toBe('written before going back to the list');
   });
 });
 

@@ -4,7 +4,7 @@
 // and the suggestions other features put into the box. Everything outside
 // (stores, notices, dialogs, the DOM box) comes in through `ComposerEnv`.
 
-import { computed, reactive, ref, watch, type Ref } from 'vue';
+import { computed, onScopeDispose, reactive, ref, watch, type Ref } from 'vue';
 import type { ConversationRow } from '../types';
 import { rowId, text as str } from '../list/rows';
 import { autoFixCompliance, checkCompliance } from './compliance';
@@ -79,14 +79,16 @@ export function useComposer(row: Ref<ConversationRow | undefined>, box: Composer
   // Keyed by id: the list may hand over a fresh object for the same conversation.
   let shownRow = row.value;
   newMsg.value = str(shownRow?.nm);
+  function keepText(): void {
+    if (!shownRow) return;
+    if (newMsg.value) shownRow.nm = newMsg.value;
+    else delete shownRow.nm;
+  }
   watch(
     chatId,
     (next, before) => {
       if (next === before) return;
-      if (shownRow) {
-        if (newMsg.value) shownRow.nm = newMsg.value;
-        else delete shownRow.nm;
-      }
+      keepText();
       env.typing.stop();
       closeSlashPicker();
       shownRow = row.value;
@@ -98,6 +100,9 @@ export function useComposer(row: Ref<ConversationRow | undefined>, box: Composer
   watch(row, (r) => {
     if (r && rowId(r) === chatId.value) shownRow = r;
   });
+  // The composer goes away with the selection (back to the list on a narrow
+  // screen, another page): the text stays with its conversation all the same.
+  onScopeDispose(keepText);
 
   const typingTarget = () => (row.value ? { id: chatId.value, channel: str(row.value.c) } : null);
 
