@@ -23,7 +23,16 @@ function recordReply(state, entry) {
 function repliesOf(state, conversationId) {
   return replyLog(state)
     .filter((r) => !conversationId || r.conversation === conversationId)
-    .map((r) => ({ id: r.message.id, tempId: r.tempId, conversation: r.conversation, b: r.message.b, d: r.message.d, s: r.user, via: r.via }));
+    .map((r) => ({
+      id: r.message.id,
+      tempId: r.tempId,
+      conversation: r.conversation,
+      b: r.message.b,
+      d: r.message.d,
+      s: r.user,
+      via: r.via,
+      ...(r.message.meta_type ? { meta_type: r.message.meta_type, meta_data: r.message.meta_data } : {}),
+    }));
 }
 
 module.exports = { findReply, recordReply, repliesOf };

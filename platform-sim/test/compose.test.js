@@ -71,6 +71,17 @@ describe('replies are stored once per temporary id', () => {
     assert.deepEqual((await replies(row.id)).map((r) => r.b), ['hello again']);
   });
 
+  test('a reply keeps the social content it carries: its type and the JSON fields, parsed', async () => {
+    const row = [...sim.sim.state.conversations.values()].find((r) => r.c === 'fb');
+    const fields = { id: 'tmp-chip', c: row.id, b: 'Shipping', channel: 'fb', meta_tag: 'HUMAN_AGENT', meta_type: 'quick_reply_click', meta_data: '{"payload":"SHIPPING"}' };
+    assert.equal((await form('/proc/sendexternal', fields)).body.ok, true);
+    await form('/proc/sendexternal', { id: 'tmp-card', c: row.id, b: '[Product Card] Shell', channel: 'fb', meta_tag: 'HUMAN_AGENT', meta_product: '{"title":"Shell"}' });
+    const [chip, card] = await replies(row.id);
+    assert.deepEqual([chip.b, chip.meta_type, chip.meta_data], ['Shipping', 'quick_reply_click', { payload: 'SHIPPING' }]);
+    assert.equal(card.meta_type, undefined);
+    assert.deepEqual(sim.sim.state.messages.get(row.id).at(-1).meta_product, { title: 'Shell' });
+  });
+
   test('a reply announces itself and then "sent", "delivered" and "read" in that order', async () => {
     const watcher = await sim.socket(admin.token);
     const row = [...sim.sim.state.conversations.values()].find((r) => r.c === 'wa');

@@ -1,7 +1,8 @@
 // How the chat page hosts the composer: the new-conversation dialog's state
 // (opened by the "Create Chat" button and the list's contact hand-off), the
-// dialog's result acted on against the conversation list, and the seams the
-// composer reads.
+// dialog's result acted on against the conversation list, the seams the
+// composer reads, and the thread's card buttons and quick-reply chips handed
+// to the composer to answer.
 
 import { provide, reactive, type Ref } from 'vue';
 import { w } from '../../core/i18n';
@@ -10,6 +11,8 @@ import { orgName, userId as recordUserId } from '../../core/stores/gvars';
 import { OutboxService } from '../store';
 import { useThreadStore } from '../thread/threadStore';
 import { newTempId } from '../thread/model';
+import type { QuickReply, RichButton } from '../thread/richContent';
+import { threadReplyActionsKey } from '../thread/replyActions';
 import type { ConversationRow } from '../types';
 import type { NewChatRequest, useConversationList } from '../list/useConversationList';
 import { rowId } from '../list/rows';
@@ -23,6 +26,10 @@ type ConversationList = ReturnType<typeof useConversationList>;
 /** What the page needs of the mounted composer. */
 export interface ComposerHandle {
   sendTo(row: ConversationRow, text: string): void;
+  /** A template card's button in a received message: answered as a postback. */
+  onMetaTemplateAction(button: RichButton): Promise<void>;
+  /** A quick-reply chip in a received message: answered with its title and payload. */
+  onMetaQuickReplyClick(chip: QuickReply): Promise<void>;
 }
 
 export function useNewChatDialog() {
@@ -59,6 +66,11 @@ export function newChatListOf(list: ConversationList): NewChatList {
 
 export function useChatPageComposer(list: ConversationList, composer: Ref<ComposerHandle | null>, seams: ComposerSeams = {}) {
   provide(composerSeamsKey, { onRowActivity: () => list.loader.touch(), ...seams });
+  // The thread and the composer show the same selected conversation.
+  provide(threadReplyActionsKey, {
+    templateAction: (_message, button) => void composer.value?.onMetaTemplateAction(button),
+    quickReply: (_message, reply) => void composer.value?.onMetaQuickReplyClick(reply),
+  });
   const global = useGlobalStore();
 
   const env: NewConversationEnv = {

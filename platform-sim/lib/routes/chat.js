@@ -129,7 +129,7 @@ function register(router, sim) {
 
   // Stores an agent's reply and tells the conversation's viewers; the carrier's
   // delivery states follow as msg_status frames.
-  function sendReply(user, { conversationId, channel, to, text, tempId, sub, media, metaTag, via }) {
+  function sendReply(user, { conversationId, channel, to, text, tempId, sub, media, metaTag, rich, via }) {
     const repeated = findReply(state(), user.id, tempId);
     if (repeated) return { row: state().conversations.get(repeated.conversation), message: repeated.message, created: repeated.created };
     let row = conversationId ? state().conversations.get(conversationId) : null;
@@ -153,6 +153,7 @@ function register(router, sim) {
     const message = { id: newId(d), c: row.id, b: text, d, s: user.id, f: user.id, os: state().org.id, oc: row.c, st: 'sent', mi };
     if (media) message.me = media;
     if (sub) message.sub = sub;
+    Object.assign(message, rich);
     state().messages.get(row.id).push(message);
     Object.assign(row, { b: text || row.b, d, s: user.id, ur: 0 });
     recordReply(state(), { user: user.id, tempId: tempId || '', conversation: row.id, message, created, via });
@@ -191,6 +192,7 @@ function register(router, sim) {
       sub: b.sub,
       media: b.me,
       metaTag: b.meta_tag,
+      rich: richFields(b),
       via: 'sendexternal',
     });
     if (out.failure) return out.failure;
@@ -213,6 +215,22 @@ function register(router, sim) {
     if (loseAnswer(ctx)) return undefined;
     return { ok: true, id: out.message.id, msg_id: out.message.id, mid: out.message.mi, ...(out.row.id !== conversationId ? { chatId: out.row.id } : {}) };
   });
+
+  // The social content a reply carries (its type, and JSON texts for the rest),
+  // kept on the stored message; a JSON text that does not parse is kept as sent.
+  function richFields(b) {
+    const rich = {};
+    if (b.meta_type) rich.meta_type = String(b.meta_type);
+    for (const key of ['meta_data', 'meta_product', 'meta_quick_replies']) {
+      if (b[key] === undefined || b[key] === '') continue;
+      try {
+        rich[key] = JSON.parse(b[key]);
+      } catch {
+        rich[key] = b[key];
+      }
+    }
+    return rich;
+  }
 
   // After storing a reply, the connection is cut instead of answering while
   // lost answers are pending (a reply the platform has but the client never
