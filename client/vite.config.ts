@@ -2,6 +2,7 @@ import { defineConfig } from 'vitest/config';
 import vue from '@vitejs/plugin-vue';
 import { quasar, transformAssetUrls } from '@quasar/vite-plugin';
 import { buildSettings } from './build-settings';
+import { routePreload } from './route-preload';
 
 const settings = buildSettings(process.env);
 
@@ -16,6 +17,7 @@ export default defineConfig({
   plugins: [
     vue({ template: { transformAssetUrls } }),
     quasar({ sassVariables: false }),
+    routePreload(),
   ],
   build: {
     outDir: 'dist',
