@@ -20,14 +20,25 @@ void spin_for(int milliseconds) {
   spin_until(elapsed, milliseconds / 1000 + 10);
 }
 
+namespace {
+
+// A page may change its own fragment while it loads (the client's router
+// does), so the finished load is matched on the address without it.
+std::string without_fragment(const char* uri) {
+  const std::string s = uri != nullptr ? uri : "";
+  return s.substr(0, s.find('#'));
+}
+
+}  // namespace
+
 bool wait_loaded(WebKitWebView* view, const std::string& url) {
   struct Wait {
     std::string url;
     bool finished = false;
-  } wait{url, false};
+  } wait{without_fragment(url.c_str()), false};
   const gulong id = g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer d) {
                                        auto* w = static_cast<Wait*>(d);
-                                       if (e == WEBKIT_LOAD_FINISHED && w->url == webkit_web_view_get_uri(v)) {
+                                       if (e == WEBKIT_LOAD_FINISHED && w->url == without_fragment(webkit_web_view_get_uri(v))) {
                                          w->finished = true;
                                        }
                                      }),
