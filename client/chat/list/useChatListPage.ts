@@ -3,7 +3,7 @@
 // window focus and the notices. The list's rules live in `useConversationList`
 // and `createListRealtime`; this module only connects them.
 
-import { computed, onBeforeUnmount, onMounted, ref, watch } from 'vue';
+import { computed, onBeforeUnmount, onMounted, onScopeDispose, ref, watch } from 'vue';
 import { useRoute, useRouter, type RouteLocationNormalizedLoaded } from 'vue-router';
 import { w } from '../../core/i18n';
 import { useGlobalStore } from '../../core/stores/global';
@@ -80,6 +80,9 @@ export function useChatListPage(options: { openNewChat?: (request: NewChatReques
 
   // Every frame matters (two can arrive in one tick), so the watcher runs synchronously.
   watch(() => ws.msg, (frame) => live.handleFrame(frame), { flush: 'sync' });
+  // The list counts customer messages and raises their alert itself (it knows
+  // which conversation is shown); the socket stays quiet about them meanwhile.
+  onScopeDispose(global.claimCustomerAlerts());
 
   // ---- outbox ------------------------------------------------------------------------
   setOutboxOrgSource(orgId);

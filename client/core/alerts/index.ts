@@ -8,7 +8,9 @@
 //   through it; it runs `fetchUnreadCounts` after each record load.
 // - The realtime socket raises `unreadChatCount`/`unreadInternalCount` for a new
 //   message from someone else, then calls `triggerNewUnreadMessage` with the
-//   total; after a read receipt it calls `fetchUnreadCounts`.
+//   total; after a read receipt it calls `fetchUnreadCounts`. While the chat
+//   page is shown it has claimed customer messages (`claimCustomerAlerts`):
+//   the page counts them and calls `triggerNewUnreadMessage` itself.
 // - The root component calls `unlockNotificationAudio` at the first gesture and
 //   hands device presence changes to `usePushNotificationStore().setDevicePresence`.
 

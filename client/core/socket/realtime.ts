@@ -172,7 +172,25 @@ export function useRealtime(env: RealtimeEnv) {
 
   const alert = createBurstGate(() => counters.triggerNewUnreadMessage(counters.unreadCount.value), ALERT_GAP_MS);
 
+  // A page that keeps the customer count itself (the conversation list) also
+  // sounds and flashes for each customer message it counts; while one is
+  // shown the socket leaves customer messages to it, so one message makes
+  // one alert.
+  let customerAlertOwners = 0;
+
+  /** Hands the counting and alerting of customer messages to the caller until the returned release is called. */
+  function claimCustomerAlerts(): () => void {
+    customerAlertOwners++;
+    let released = false;
+    return () => {
+      if (released) return;
+      released = true;
+      customerAlertOwners--;
+    };
+  }
+
   function countNewMessage(internal: boolean): void {
+    if (!internal && customerAlertOwners > 0) return;
     if (internal) counters.unreadInternalCount.value += 1;
     else counters.unreadChatCount.value += 1;
     counters.unreadCount.value = counters.unreadChatCount.value + counters.unreadInternalCount.value;
@@ -422,6 +440,7 @@ export function useRealtime(env: RealtimeEnv) {
     endRealtime,
     sendWS,
     requestPresence,
+    claimCustomerAlerts,
     isChannelTypingSupported,
 
     setTyping,
