@@ -10,6 +10,8 @@ import { sessionLabel } from './session-label';
 import { trackSafeArea } from './safe-area';
 import { startVersionCheck } from './version-check';
 import { startRealtime } from '../socket/start';
+import { usePushNotificationStore } from '../alerts/pushNotification';
+import { useStaffPushService } from '../push';
 
 /** Cache of the page shell kept by an earlier client; nothing reads it any more. */
 const OLD_SHELL_CACHE = 'quillmere-shell-v1';
@@ -48,6 +50,8 @@ export function setupRoot(): void {
   registerNotifyTypes();
   if (typeof caches !== 'undefined') void caches.delete(OLD_SHELL_CACHE).catch(() => false);
   replaceAlert();
+  // The push service starts with the page (worker registration, presence, heartbeats).
+  useStaffPushService();
   watch(
     () => Screen.width > WIDE_SCREEN_PX,
     (wide) => {
@@ -80,12 +84,25 @@ function unlockAudioOnFirstGesture(unlock: () => void): () => void {
   return remove;
 }
 
+/** The conversation open in the page (the chat page's selection), for the push service and through it the service worker. */
+function followOpenConversation(global: ReturnType<typeof useGlobalStore>, setActiveChatId: (id: string | null) => void): () => void {
+  const openId = () => global.chatInView || null;
+  if (openId() !== null) setActiveChatId(openId());
+  return watch(openId, (id) => setActiveChatId(id));
+}
+
 /** Steps run when the root component is mounted; returns the clean-up for unmounting. */
 export function mountRoot(router: Router): () => void {
   const global = useGlobalStore();
   const stopSafeArea = trackSafeArea(isMobileHost() && Platform.is.android === true);
 
   (window as unknown as { __QUILLMERE_ROUTER__?: Router }).__QUILLMERE_ROUTER__ = router;
+  const push = useStaffPushService();
+  void push.init();
+  const alerts = usePushNotificationStore();
+  push.onPresenceChange((presence) => alerts.setDevicePresence(presence));
+  alerts.setDevicePresence(push.state.devicePresence);
+  const stopFollowing = followOpenConversation(global, push.setActiveChatId);
 
   void global.fetchGvars();
   global.setInstance();
@@ -99,5 +116,6 @@ export function mountRoot(router: Router): () => void {
     stopSafeArea();
     stopRealtime();
     stopAudioUnlock();
+    stopFollowing();
   };
 }

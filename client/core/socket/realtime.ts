@@ -343,9 +343,13 @@ export function useRealtime(env: RealtimeEnv) {
     },
   });
 
-  /** Sends one frame with this window's instance (`in`) and the sender (`s`) when missing; dropped while closed. */
-  function sendWS(frame: Frame): void {
-    if (!isPlainObject(frame) || !connection.isOpen()) return;
+  /**
+   * Sends one frame with this window's instance (`in`) and the sender (`s`)
+   * when missing; dropped while closed. True when the frame went out, so a
+   * caller with another way to reach the platform can take it.
+   */
+  function sendWS(frame: Frame): boolean {
+    if (!isPlainObject(frame) || !connection.isOpen()) return false;
     const out: Frame = { ...frame };
     if (out.in === undefined) out.in = instance.value;
     if (out.s === undefined) out.s = me().id;
@@ -354,9 +358,9 @@ export function useRealtime(env: RealtimeEnv) {
       text = JSON.stringify(out);
     } catch (e) {
       console.error('[Socket] frame not sent, it cannot be written as JSON:', e);
-      return;
+      return false;
     }
-    connection.send(text);
+    return connection.send(text);
   }
 
   /** Asks for the presence of the given users (sent as given; nothing for an empty list or a closed socket). */

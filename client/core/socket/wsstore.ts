@@ -12,9 +12,9 @@ export const useWsStore = defineStore('wsstore', () => {
   // under bursts.
   const msg = shallowRef<Frame>({ default: true });
 
-  /** Adds this window's instance (`in`) and the sender (`s`) when missing; dropped while the socket is closed. */
-  function sendWS(frame: Frame): void {
-    useGlobalStore().sendWS(frame);
+  /** Adds this window's instance (`in`) and the sender (`s`) when missing; dropped (false) while the socket is closed. */
+  function sendWS(frame: Frame): boolean {
+    return useGlobalStore().sendWS(frame);
   }
 
   return { msg, sendWS };
