@@ -58,8 +58,8 @@ async function start(opts = {}) {
     gvarsOverrides: {},
     failSends: false,
     loseAnswers: 0,
-    pushDevices: new Map(), // user id -> [{ endpoint, keys, created }]
-    activeDevices: new Map(), // user id -> last active heartbeat
+    pushDevices: new Map(), // user id -> [{ endpoint, keys, ua, created }]
+    activeDevices: new Map(), // user id -> device id -> its last active heartbeat
     timers: new Set(),
     realtime: null,
     // Runs fn after ms unless the simulator is reset or closed first.

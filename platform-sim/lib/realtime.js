@@ -176,7 +176,11 @@ function createRealtime(server, sim) {
       client.igs = Array.isArray(frame.igs) ? frame.igs.map(String) : [];
       return;
     }
-    if (kind === 'activity' || kind === 'ping_active') return;
+    if (kind === 'ping_active') {
+      sim.recordHeartbeat(client.uid, frame, 'socket');
+      return;
+    }
+    if (kind === 'activity') return;
 
     // Relay: the sender is who the session says, whatever the frame claims.
     const out = { ...frame, f: client.uid, os: client.os };

@@ -52,3 +52,43 @@ describe('push bookkeeping', () => {
     assert.equal((await call('/proc/chat?a=mark_read&id=nope')).status, 404);
   });
 });
+
+describe('devices the platform knows', () => {
+  let sim;
+  before(async () => {
+    sim = await startSim();
+  });
+  after(() => sim.close());
+
+  test('the control interface lists stored subscriptions and each device\'s last heartbeat, by socket or by HTTP', async () => {
+    const { token, uid } = await sim.login('manager@demo.quillmere.test');
+    const mine = { 'content-type': 'application/json', 'x-session-token': token };
+    const endpoint = 'https://push.example.test/send/manager-laptop';
+    await sim.json('/proc/push?a=sub', { method: 'POST', headers: mine, body: JSON.stringify({ endpoint, keys: { p256dh: 'P', auth: 'A' }, ua: 'Agent/2' }) });
+    const agent = { 'content-type': 'application/json', 'x-session-token': (await sim.login('agent@demo.quillmere.test')).token };
+    const other = { endpoint: 'https://push.example.test/send/agent-phone', keys: { p256dh: 'p', auth: 'a' } };
+    await sim.json('/proc/push?a=sub', { method: 'POST', headers: agent, body: JSON.stringify(other) });
+
+    const beat = (deviceId, activeChatId) => ({ a: 'ping_active', deviceId, status: 'active', platform: 'desktop', activeChatId, timestamp: 1700000000000 });
+    await sim.json('/proc/push?a=ping_active', { method: 'POST', headers: mine, body: JSON.stringify(beat('dev_http', null)) });
+    const socket = await sim.socket(token);
+    socket.send(beat('dev_sock', 'c1'));
+    socket.send(beat('dev_sock', 'c2'));
+    socket.send({ a: 'ping' });
+    await socket.next((f) => f.a === 'pong');
+    socket.close();
+
+    const { body } = await sim.json('/__sim/push-devices?user=manager@demo.quillmere.test');
+    assert.deepEqual(body.subscriptions.map((s) => [s.user, s.endpoint, s.ua, s.keys]), [[uid, endpoint, 'Agent/2', { p256dh: 'P', auth: 'A' }]]);
+    const beats = Object.fromEntries(body.heartbeats.map((b) => [b.deviceId, b]));
+    assert.deepEqual(Object.keys(beats).sort(), ['dev_http', 'dev_sock']);
+    assert.equal(beats.dev_http.via, 'http');
+    assert.equal(beats.dev_sock.via, 'socket');
+    assert.equal(beats.dev_sock.activeChatId, 'c2', 'a later heartbeat of the same device replaces the earlier');
+    assert.equal((await sim.json('/__sim/push-devices')).body.subscriptions.length, 2);
+
+    await sim.control('reset');
+    const after = (await sim.json('/__sim/push-devices')).body;
+    assert.deepEqual([after.subscriptions, after.heartbeats], [[], []]);
+  });
+});

@@ -240,6 +240,8 @@ describe('service worker: notification clicks', () => {
 
   it('from the embedded bundle, replies and mark-read go to the live platform', async () => {
     const w = loadWorker('http://bundle.localhost:5000/sw.js?api=' + encodeURIComponent('https://live.example.test'));
+    // A refused reply ends at once (an accepted one keeps its confirmation for three seconds).
+    w.fetch.mockResolvedValue(new Response('', { status: 401 }));
     await w.dispatch('notificationclick', { notification: notification(), action: 'mark_read' });
     await w.dispatch('notificationclick', { notification: notification(), action: 'reply', reply: 'ok' });
     expect(w.fetch.mock.calls.map((c) => c[0])).toEqual([

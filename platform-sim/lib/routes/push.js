@@ -6,6 +6,7 @@
 const crypto = require('node:crypto');
 const { httpError, requireUser } = require('../router');
 const { canSee } = require('../access');
+const { userByEmail } = require('../state');
 
 const NOT_DELIVERED = 'The platform simulator does not deliver web push messages.';
 const preview = (endpoint) => `${endpoint.slice(0, 40)}...`;
@@ -39,7 +40,7 @@ function register(router, sim) {
       return { ok: false, error: 'A subscription needs an https endpoint and its p256dh and auth keys.' };
     }
     const list = devices(user.id).filter((d) => d.endpoint !== sub.endpoint);
-    list.push({ endpoint: sub.endpoint, keys: sub.keys, created: Date.now() });
+    list.push({ endpoint: sub.endpoint, keys: { p256dh: String(sub.keys.p256dh), auth: String(sub.keys.auth) }, ua: String(sub.ua || ''), created: Date.now() });
     sim.pushDevices.set(user.id, list);
     return { ok: true, device_count: list.length };
   });
@@ -63,11 +64,39 @@ function register(router, sim) {
     });
   }
 
+  // The last active heartbeat of each of a user's devices, from the socket or this endpoint.
+  sim.recordHeartbeat = (uid, beat, via) => {
+    if (!sim.activeDevices.has(uid)) sim.activeDevices.set(uid, new Map());
+    const deviceId = String(beat.deviceId || 'dev_unknown');
+    sim.activeDevices.get(uid).set(deviceId, {
+      deviceId,
+      status: beat.status,
+      platform: beat.platform,
+      activeChatId: beat.activeChatId ?? null,
+      timestamp: beat.timestamp,
+      via,
+      at: Date.now(),
+    });
+  };
+
   router.add('POST', '/proc/push?a=ping_active', async (ctx) => {
     const user = requireUser(ctx);
-    const beat = await ctx.body();
-    sim.activeDevices.set(user.id, { deviceId: beat.deviceId, status: beat.status, activeChatId: beat.activeChatId ?? null, at: Date.now() });
+    sim.recordHeartbeat(user.id, await ctx.body(), 'http');
     return { ok: true };
+  });
+
+  // Control: what the platform knows of its users' devices.
+  router.add('GET', '/__sim/push-devices', (ctx) => {
+    const wanted = ctx.query.user ? userByEmail(sim.state, String(ctx.query.user)) || { id: String(ctx.query.user) } : null;
+    const subscriptions = [];
+    for (const [user, list] of sim.pushDevices) {
+      if (!wanted || wanted.id === user) for (const d of list) subscriptions.push({ user, ...d });
+    }
+    const heartbeats = [];
+    for (const [user, beats] of sim.activeDevices) {
+      if (!wanted || wanted.id === user) for (const b of beats.values()) heartbeats.push({ user, ...b });
+    }
+    return { ok: true, subscriptions, heartbeats };
   });
 
   // Mark-read from a notification's action.
