@@ -79,11 +79,16 @@ test('a "/" snippet fills in the contact and organisation; counter, compliance a
   await expect(page.locator('.q-notification').filter({ hasText: /Link shortened to qmr\.link! Saved \d+ chars\./ })).toBeVisible();
   await expect(page.getByTestId('long-link-banner')).toHaveCount(0);
 
-  // The emoji picker loads on first use and inserts at the caret.
+  // The emoji picker loads on first use and inserts at the caret. Its code arriving
+  // late (a busy machine) must not leave its menu unplaced and hidden.
+  await page.route('**/assets/emojiPicker-*', async (route) => {
+    await new Promise((r) => setTimeout(r, 400));
+    await route.continue();
+  });
   await box(page).fill('Thanks ');
   await page.getByTestId('emoji-button').click();
   const search = page.getByPlaceholder('Search emojis...');
-  await search.fill('thumbs up');
+  await search.fill('thumbs up', { timeout: 15_000 });
   await page.locator('.v3-emojis button').first().click();
   await expect(box(page)).toHaveValue('Thanks 👍');
   await page.keyboard.press('Escape');

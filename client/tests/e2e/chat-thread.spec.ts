@@ -37,6 +37,12 @@ async function orgId(request: APIRequestContext): Promise<string> {
 
 type Stored = Record<string, unknown>;
 
+/** The agents' replies the platform stored for a conversation, in order. */
+async function replies(request: APIRequestContext, conversation: string): Promise<Stored[]> {
+  const res = await request.get(`${simOrigin}/__sim/replies?conversation=${conversation}`);
+  return (await res.json()).replies;
+}
+
 /** A demo conversation of a channel, the one holding a message that matches (else the first). */
 async function conversationOf(request: APIRequestContext, channel: string, holds: (m: Stored) => boolean = () => false): Promise<Row> {
   const found = (await rows(request)).filter((r) => r.c === channel);
@@ -271,6 +277,8 @@ test('payment card, social cards with post context, and a voice-agent call link'
     from: 'bot',
     message: { b: 'Missed call handled by the agent: [call details](/channels?va_chan=va1&call_id=va-call-1001)' },
   });
+  // The customer writes again, so that the conversation may be answered without a message tag.
+  await sim(request, '/__sim/inbound', { conversation: fb.id, text: 'Which one ships fastest?' });
   await signIn(page, request);
 
   await open(page, wa.id);
@@ -286,6 +294,17 @@ test('payment card, social cards with post context, and a voice-agent call link'
   await expect(thread(page).getByTestId('post-context')).toContainText('Private Reply Context');
   await expect(thread(page).getByTestId('template-cards')).toContainText('Fleece jacket');
   await expect(thread(page).getByTestId('quick-replies')).toContainText('Shipping');
+  // A chip and a card's button are answered at once with what was pressed; a link button only opens its page.
+  await expect(page.getByTestId('composer-input')).toBeEnabled();
+  await thread(page).getByTestId('quick-replies').getByText('Shipping', { exact: true }).click();
+  await thread(page).getByTestId('template-cards').getByRole('button', { name: 'Reserve' }).click();
+  await expect
+    .poll(async () => (await replies(request, fb.id)).map((r) => [r.b, r.meta_type, r.meta_data]))
+    .toEqual([
+      ['Shipping', 'quick_reply_click', { payload: 'SHIPPING' }],
+      ['[Action] Reserve', 'postback', { payload: 'RESERVE_FLEECE' }],
+    ]);
+  await expect(thread(page).getByTestId('message-bubble').getByText('[Action] Reserve', { exact: true })).toBeVisible();
   await message(page, link.id).getByRole('link', { name: 'call details' }).click();
   const dialog = page.getByTestId('voice-agent-call');
   await expect(dialog).toContainText('Call Summary');
