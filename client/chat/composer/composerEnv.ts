@@ -107,6 +107,31 @@ export function useComposerEnv(seams: ComposerSeams) {
 }
 
 /**
+ * Height of the chat page in pixels: the browser's visible viewport when it is
+ * known (an on-screen keyboard shrinks it, so the composer stays above the
+ * keyboard), else the height the layout offers, else the window's, less the
+ * layout's header and footer.
+ */
+export function chatPageHeight(offset: number, sizes: { viewport?: number | null; layout?: number; inner: number }): number {
+  return Math.max(0, (sizes.viewport || sizes.layout || sizes.inner) - offset);
+}
+
+/** The chat page's `style-fn`, following the visible viewport as it is resized. */
+export function useChatPageHeight() {
+  const height = ref<number | null>(null);
+  const viewport = typeof window === 'undefined' ? null : window.visualViewport;
+  const measure = () => (height.value = viewport ? viewport.height : null);
+  onMounted(() => {
+    viewport?.addEventListener('resize', measure);
+    measure();
+  });
+  onBeforeUnmount(() => viewport?.removeEventListener('resize', measure));
+  return (offset: number, layoutHeight?: number) => ({
+    height: `${chatPageHeight(offset, { viewport: height.value, layout: layoutHeight, inner: window.innerHeight })}px`,
+  });
+}
+
+/**
  * Bottom padding of the composer: 8 px while an on-screen keyboard is open on
  * a narrow screen, otherwise the larger of 14 px and the device's bottom inset.
  * The window is scrolled back to the top when the keyboard moves the page.

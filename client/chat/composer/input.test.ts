@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { isBlockedEmoji } from './emoji';
 import { composerKeyAction } from './keys';
 import { appendLink, findLongLink, hostOf, replaceLink } from './links';
+import { chatPageHeight } from './composerEnv';
 import { metaActionError, postbackReply, quickReplyClickReply, replyForMetaAction, type MetaAction } from './metaActions';
 
 describe('keys', () => {
@@ -79,5 +80,16 @@ describe('social quick actions', () => {
       meta_type: 'notification_messages_request',
       meta_data: { title: 'T', frequency: 'DAILY', image_url: 'i' },
     });
+  });
+});
+
+describe('chat page height', () => {
+  it.each([
+    ['the visible viewport, shrunk by an on-screen keyboard', { viewport: 420, layout: 800, inner: 800 }, 364],
+    ['the layout height while the viewport is unknown', { viewport: null, layout: 800, inner: 900 }, 744],
+    ['the window height when nothing else is known', { viewport: null, layout: 0, inner: 900 }, 844],
+    ['never below zero', { viewport: 40, layout: 800, inner: 800 }, 0],
+  ])('is %s, less header and footer', (_case, sizes, expected) => {
+    expect(chatPageHeight(56, sizes)).toBe(expected);
   });
 });
