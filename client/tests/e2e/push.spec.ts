@@ -5,7 +5,7 @@
 // with the stored app shell. Headless Chromium has no notification UI: the
 // worker's own registration lists what it shows.
 import { test, type BrowserContext, type CDPSession, type Page, type Worker } from '@playwright/test';
-import { expect, pageErrors, sim } from './session';
+import { ADMIN, expect, pageErrors, sim, simOrigin } from './session';
 import { conversationsOf, countSounds, signIn } from './composeSteps';
 
 interface Shown {
@@ -99,6 +99,11 @@ test.describe('web push', () => {
   test('a badge count of 0 clears the badge', async ({ context, page }) => {
     await signIn(page);
     const rig = await pushRig(context, page);
+    // The page sets the badge to its unread total through the worker as well; only the pushes' calls are wanted here.
+    await page.evaluate(() => {
+      const controller = navigator.serviceWorker.controller;
+      if (controller) controller.postMessage = () => undefined;
+    });
     await recordBadge(rig);
     await deliver(rig, JSON.stringify({ title: 'One', badgeCount: 4 }));
     await expect.poll(() => badgeCalls(rig)).toEqual([['set', 4]]);
@@ -121,6 +126,16 @@ test.describe('web push', () => {
     await signIn(page);
     await page.goto(`/#/chat?id=${open.id}`);
     await expect(page.getByTestId(`conversation-row-${open.id}`)).toHaveClass(/conv-row--selected/, { timeout: 20_000 });
+    // The open conversation goes to the platform at once with this device's active heartbeat.
+    const device = await page.evaluate(() => localStorage.getItem('quillmere_push_device_id'));
+    expect(device).toMatch(/^dev_[0-9a-z]+$/);
+    await expect
+      .poll(async () => {
+        const { heartbeats } = (await (await request.get(`${simOrigin}/__sim/push-devices?user=${ADMIN.email}`)).json()) as { heartbeats: Array<Record<string, unknown>> };
+        return heartbeats.find((b) => b.deviceId === device);
+      })
+      .toMatchObject({ activeChatId: open.id, status: 'active', platform: 'desktop', via: 'socket' });
+
     const rig = await pushRig(context, page);
     const before = await page.evaluate(() => (window as unknown as { __sounds: string[] }).__sounds.length);
 
