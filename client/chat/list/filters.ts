@@ -133,40 +133,42 @@ export function idsNamedBy(results: readonly Record<string, unknown>[]): Set<str
 
 // ---- the visible list ---------------------------------------------------------------
 
-/** The visible list, in the order the filters apply. */
+/** The loaded rows the filters start from: the server's rows in a chat search, else the loaded ones. */
+function sourceRows(loaded: readonly ConversationRow[], f: FilterState, term: string): readonly ConversationRow[] {
+  return term && f.searchResults.length && f.searchType === 'Chats' ? (f.searchResults as ConversationRow[]) : loaded;
+}
+
+/**
+ * Whether one row passes the filters (text, contact search, status, inboxes,
+ * unread, channels, assignee, 24-hour window, tags). Each filter looks at the
+ * row alone, so a row that changed can be checked again by itself.
+ */
+export function rowFilter(f: FilterState, ctx: ListContext): (row: ConversationRow) => boolean {
+  const term = f.searchTerm.trim().toLowerCase();
+  const named = term && f.searchResults.length && f.searchType !== 'Chats' ? idsNamedBy(f.searchResults) : null;
+  const keep = (r: ConversationRow) => ctx.selectedId !== '' && rowId(r) === ctx.selectedId;
+  const partial = isPartialSelection(f.inboxes, ctx.inboxes);
+  const chosenInboxes = new Set(f.inboxes);
+  const chosenTags = new Set(f.tags);
+  const assignee = f.assignee === 'me' ? ctx.userId : f.assignee;
+  return (r) => {
+    if (named && !named.has(rowId(r))) return false;
+    if (term && !matchesTerm(r, term)) return false;
+    if (f.disposition !== DISPOSITION.all && dispositionOf(r) !== f.disposition && !keep(r)) return false;
+    if (partial && !(chosenInboxes.size && (inInboxes(r, chosenInboxes) || keep(r)))) return false;
+    if (f.unreadOnly && !(unreadOf(r.ur) > 0)) return false;
+    if (f.channels.length && !inSelectedFamilies(r.c, f.channels)) return false;
+    if (f.assignee === 'unassigned' ? !unassigned(r) : f.assignee !== 'all' && !assignedTo(r, assignee)) return false;
+    if (f.window !== 'all' && !inWindowBucket(r, f.window, ctx.now)) return false;
+    if (chosenTags.size && !tagsOf(r).some((t) => chosenTags.has(t))) return false;
+    return true;
+  };
+}
+
+/** The visible list: the rows that pass the filters, e-mail threads grouped, decoded and sorted. */
 export function visibleRows(loaded: readonly ConversationRow[], f: FilterState, ctx: ListContext): ConversationRow[] {
   const term = f.searchTerm.trim().toLowerCase();
-  let rows: readonly ConversationRow[] = loaded;
-
-  if (term && f.searchResults.length) {
-    if (f.searchType === 'Chats') rows = f.searchResults as ConversationRow[];
-    else {
-      const named = idsNamedBy(f.searchResults);
-      rows = rows.filter((r) => named.has(rowId(r)));
-    }
-  }
-  const keep = (r: ConversationRow) => ctx.selectedId !== '' && rowId(r) === ctx.selectedId;
-
-  let out = term ? rows.filter((r) => matchesTerm(r, term)) : rows.slice();
-  if (f.disposition !== DISPOSITION.all) out = out.filter((r) => dispositionOf(r) === f.disposition || keep(r));
-  if (isPartialSelection(f.inboxes, ctx.inboxes)) {
-    const chosen = new Set(f.inboxes);
-    out = chosen.size ? out.filter((r) => inInboxes(r, chosen) || keep(r)) : [];
-  }
-  if (f.unreadOnly) out = out.filter((r) => unreadOf(r.ur) > 0);
-  if (f.channels.length) out = out.filter((r) => inSelectedFamilies(r.c, f.channels));
-  if (f.assignee === 'unassigned') out = out.filter(unassigned);
-  else if (f.assignee !== 'all') {
-    const uid = f.assignee === 'me' ? ctx.userId : f.assignee;
-    out = out.filter((r) => assignedTo(r, uid));
-  }
-  if (f.window !== 'all') out = out.filter((r) => inWindowBucket(r, f.window, ctx.now));
-  if (f.tags.length) {
-    const chosen = new Set(f.tags);
-    out = out.filter((r) => tagsOf(r).some((t) => chosen.has(t)));
-  }
-
-  out = groupEmailThreads(out);
+  const out = groupEmailThreads(sourceRows(loaded, f, term).filter(rowFilter(f, ctx)));
   for (const r of out) decodeRow(r);
   // The urgency order needs every row classified; otherwise rows are classified
   // as they are drawn (the result is the same whenever it is looked at).

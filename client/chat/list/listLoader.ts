@@ -6,6 +6,7 @@
 import { ref, shallowRef } from 'vue';
 import type { ConversationRow } from '../types';
 import { decodeRow, rowId, rowsOfAnswer } from './rows';
+import type { RowChanges } from './visibleList';
 
 export const FIRST_PAGE_SIZE = 50;
 export const PAGE_SIZE = 100;
@@ -65,7 +66,30 @@ export function createListLoader(deps: ListLoaderDeps) {
   let seq = 0;
   let inFlight = false;
 
-  const touch = () => void tick.value++;
+  // What changed since each reader (the visible list, the copy on the device)
+  // last looked: a few rows changed in place, or anything ("all").
+  const readers: { changes: Set<ConversationRow> | 'all' }[] = [];
+
+  /** Something about the rows changed (views read them again). */
+  const touch = () => {
+    for (const r of readers) r.changes = 'all';
+    tick.value++;
+  };
+  /** These loaded rows changed in place, and nothing else. */
+  const touchRows = (changed: readonly ConversationRow[]) => {
+    for (const r of readers) if (r.changes !== 'all') for (const row of changed) r.changes.add(row);
+    tick.value++;
+  };
+  /** A new reader of the changes: each call of the returned function gives the changes since its last call. */
+  const changeReader = (): (() => RowChanges) => {
+    const reader: { changes: Set<ConversationRow> | 'all' } = { changes: 'all' };
+    readers.push(reader);
+    return () => {
+      const taken = reader.changes;
+      reader.changes = new Set();
+      return taken;
+    };
+  };
   const byId = (id: string) => rows.value.find((r) => rowId(r) === id);
 
   /** Adds rows not yet listed, decoded; the shown conversation's row arrives read. */
@@ -224,6 +248,8 @@ export function createListLoader(deps: ListLoaderDeps) {
     started,
     provisional,
     touch,
+    touchRows,
+    changeReader,
     byId,
     firstLoad,
     moreChats,

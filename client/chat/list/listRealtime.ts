@@ -68,15 +68,15 @@ export function createListRealtime(list: ConversationList, env: RealtimeEnv) {
         return;
       }
       case 'read': {
-        let changed = false;
+        const changed: ConversationRow[] = [];
         for (const id of action.ids) {
           const row = findRow(id);
           if (row && row.ur) {
             row.ur = 0;
-            changed = true;
+            changed.push(row);
           }
         }
-        if (changed) list.loader.touch();
+        if (changed.length) list.loader.touchRows(changed);
         return;
       }
       case 'contact': {
@@ -130,11 +130,16 @@ export function createListRealtime(list: ConversationList, env: RealtimeEnv) {
     if (list.prefetch.addMessage(chatId, record)) return; // a streamed chunk of a message already shown
     const sender = text(message.s) || text(message.f);
     if (sender) env.clearTyping?.(chatId, sender);
-    const rows = list.rows.value.slice();
+    // A known row changes in place (the visible list moves just that row); an
+    // unknown conversation gets a new row at the top of a new list.
+    const known = findRow(chatId);
+    const rows = known ? [known] : list.rows.value.slice();
     const { row, created } = applyMessage(rows, record as Frame, counted);
-    list.rows.value = rows;
-    list.loader.touch();
-    if (created) void list.loader.mergeFirstPage();
+    if (created) {
+      list.rows.value = rows;
+      list.loader.touch();
+      void list.loader.mergeFirstPage();
+    } else list.loader.touchRows([row]);
     // Sound, badge and notice wait for the next task, so the row is drawn first.
     const later = env.later ?? ((fn: () => void) => void setTimeout(fn, 0));
     later(() => notice(row, record as Frame, chatId, counted));

@@ -18,10 +18,24 @@ export function showNotice(notice: NoticeRequest): void {
   Notify.create({ message: w(notice.message), type: notice.type ?? 'info', timeout: notice.timeout ?? 2500, position: 'top' });
 }
 
-/** The in-window notice of a new message, with "Reply" opening the conversation. */
+/** At most this many message notices stay on screen; a new one closes the oldest. */
+export const MAX_MESSAGE_NOTICES = 3;
+const shownNotices: Array<() => void> = [];
+
+/**
+ * The in-window notice of a new message, with "Reply" opening the conversation.
+ * A burst of messages would otherwise stack dozens of notices, each moving
+ * all the others on screen.
+ */
 export function showMessageNotice(notice: MessageNotice, open: (chatId: string) => void): void {
   const look = LOOK[notice.style];
-  Notify.create({
+  while (shownNotices.length >= MAX_MESSAGE_NOTICES) shownNotices.shift()!();
+  let dismiss: () => void = () => undefined;
+  const forget = () => {
+    const at = shownNotices.indexOf(dismiss);
+    if (at >= 0) shownNotices.splice(at, 1);
+  };
+  dismiss = Notify.create({
     message: `${notice.name}: ${notice.text}`,
     icon: look.icon,
     color: look.color,
@@ -33,7 +47,9 @@ export function showMessageNotice(notice: MessageNotice, open: (chatId: string) 
       { label: w('Reply'), color: 'white', handler: () => open(notice.chatId) },
       { icon: 'close', color: 'white', round: true, 'aria-label': w('Close') },
     ],
+    onDismiss: forget,
   });
+  shownNotices.push(dismiss);
 }
 
 /** A system notification; clicking it opens the conversation and brings the window forward. A refusal is ignored. */

@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import type { ConversationRow } from '../types';
 import { constituentIds, groupEmailThreads, normaliseSubject, threadKey } from './grouping';
-import { decodeRow, dispositionOf, isSelectableId, matchesContact, percentDecode, rowsOfAnswer, toSeconds, unreadOf } from './rows';
+import { byRecent, decodeRow, dispositionOf, isSelectableId, matchesContact, newestRows, percentDecode, rowsOfAnswer, toSeconds, unreadOf } from './rows';
 
 describe('times', () => {
   test.each<[unknown, number]>([
@@ -15,6 +15,14 @@ describe('times', () => {
     [-5, 0],
   ])('%j → %d s', (input, seconds) => {
     expect(toSeconds(input)).toBe(seconds);
+  });
+});
+
+describe('the newest rows', () => {
+  // Times in seconds and milliseconds, ties, and rows without a time.
+  const rows: ConversationRow[] = [500, 900, 700_000, 900, undefined, 1_700_000_000_000, 300, 900, 650, 1_700_000_000].map((d, k) => ({ id: `r${k}`, d }));
+  test.each([0, 1, 3, 5, 10, 20])('the %i newest are the head of a stable sort by recency', (count) => {
+    expect(newestRows(rows, count).map((r) => r.id)).toEqual(rows.slice().sort(byRecent).slice(0, count).map((r) => r.id));
   });
 });
 

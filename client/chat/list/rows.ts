@@ -159,3 +159,32 @@ export function matchesContact(row: ConversationRow, who: ContactRef): boolean {
 
 /** Newest first by last activity (stable for equal times). */
 export const byRecent = (a: ConversationRow, b: ConversationRow): number => rowTime(b) - rowTime(a);
+
+/**
+ * The `count` newest rows, newest first, in the order a stable sort by
+ * `byRecent` gives, without sorting the whole list (lists run to thousands
+ * of rows, and only their head is kept on the device).
+ */
+export function newestRows(rows: readonly ConversationRow[], count: number): ConversationRow[] {
+  const best: ConversationRow[] = [];
+  const times: number[] = [];
+  for (const row of rows) {
+    const t = rowTime(row);
+    if (best.length >= count && t <= times[times.length - 1]) continue;
+    // after every row at least as new: equal times keep their order
+    let lo = 0;
+    let hi = times.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (times[mid] >= t) lo = mid + 1;
+      else hi = mid;
+    }
+    best.splice(lo, 0, row);
+    times.splice(lo, 0, t);
+    if (best.length > count) {
+      best.pop();
+      times.pop();
+    }
+  }
+  return best;
+}

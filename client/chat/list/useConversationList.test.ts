@@ -253,12 +253,17 @@ describe('selection and read marks', () => {
     expect(env.notify).toHaveBeenCalledWith({ message: 'Conversation marked as unread', type: 'info', timeout: 2000 });
   });
 
-  test('the store gets the list unread total once the list has loaded', async () => {
-    const { list, counts } = mount({ 'a=listchat': pagedList(() => makeRows(3, 1, { ur: 2 })) });
+  test('the store gets the list unread total once the list has loaded, once per burst of changes', async () => {
+    const { list, counts } = mount({ 'a=listchat': pagedList(() => makeRows(3, 1, { ur: 2 })), 'a=markread': () => ({}) });
     expect(counts).toEqual([]);
     await list.start();
+    await flush();
+    expect(counts).toEqual([6]);
+    list.markRead(idOf(1));
     await nextTick();
-    expect(counts.at(-1)).toBe(6);
+    list.markRead(idOf(2));
+    await flush();
+    expect(counts).toEqual([6, 2]);
   });
 });
 
@@ -344,7 +349,7 @@ describe('realtime', () => {
     expect(env.showSystemNotification).toHaveBeenCalledTimes(1);
   });
 
-  test('live changes reach the device a little later, newest first', async () => {
+  test('live changes reach the device a little later, newest first, only the rows that changed', async () => {
     vi.useFakeTimers();
     const { list, live, saved } = mountLive(makeRows(3));
     await list.start();
@@ -357,8 +362,15 @@ describe('realtime', () => {
     expect(saved.at(-1)!.rows.map((r) => [r.id, r.b])).toEqual([
       [idOf(3), 'moved up'],
       [idOf(2), 'and me'],
-      [idOf(1), 'message 1'],
     ]);
+    live.handleFrame({ type: 'chat_read', c: idOf(1) }); // nothing to clear: no change, no write
+    live.handleFrame({ c: idOf(1), i: 'm3', b: 'me too', d: 1_760_000_200 });
+    await vi.advanceTimersByTimeAsync(KEEP_HEAD_MS);
+    expect(saved.slice(writes + 1).map((w) => w.rows.map((r) => [r.id, r.b]))).toEqual([[[idOf(1), 'me too']]]);
+    // A new row (page 1 is merged in again, its times winning): the head is written whole.
+    live.handleFrame({ c: 'new-conversation', i: 'm4', b: 'hello', n: 'Newcomer' });
+    await vi.advanceTimersByTimeAsync(KEEP_HEAD_MS);
+    expect(saved.at(-1)!.rows.map((r) => r.id)).toEqual(['new-conversation', idOf(1), idOf(2), idOf(3)]);
   });
 
   test('read receipts from teammates clear the named rows; presence merges', async () => {

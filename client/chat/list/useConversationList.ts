@@ -6,13 +6,14 @@
 import { computed, reactive, ref, watch, type Ref } from 'vue';
 import type { ConversationRow } from '../types';
 import type { StorageServiceApi } from '../store';
-import { activeFilterCount, defaultFilters, unreadTotal, visibleRows, type FilterState, type SearchType } from './filters';
+import { activeFilterCount, defaultFilters, unreadTotal, type FilterState, type SearchType } from './filters';
 import { handoffFamily } from './families';
 import { constituentIds } from './grouping';
 import { availableInboxes, initialInboxSelection, isPartialSelection, teammatesOf, type GroupsEntry } from './inboxes';
 import { createListLoader, createSearch, CACHED_ROWS } from './listLoader';
 import { createMessagePrefetch, type MessagePrefetch } from './prefetch';
-import { byRecent, inboxIdsOf, isPlatformId, isSelectableId, matchesContact, rowId, samePhone, text, unreadOf, visibilityOf } from './rows';
+import { createVisibleList } from './visibleList';
+import { byRecent, inboxIdsOf, isPlatformId, isSelectableId, matchesContact, newestRows, rowId, samePhone, text, unreadOf, visibilityOf } from './rows';
 
 export interface NoticeRequest {
   message: string;
@@ -79,20 +80,28 @@ export function useConversationList(env: ListEnv) {
       ai: env.aiMode(),
       noInboxSelected: noInboxSelected(),
     }),
-    afterPage: (rows) => void env.storage.saveCachedChats(rows.slice(0, CACHED_ROWS), env.orgId()),
+    afterPage: (rows) => {
+      takeKept();
+      void env.storage.saveCachedChats(rows.slice(0, CACHED_ROWS), env.orgId());
+    },
   });
+  /** Row changes not yet written to the device. */
+  const takeKept = loader.changeReader();
   const search = createSearch(loader.fetchJson);
   const prefetch = env.prefetch ?? createMessagePrefetch({ storage: env.storage, orgId: env.orgId, fetch: env.fetch });
   const { rows, tick } = loader;
 
   const clock = ref(Math.floor(Date.now() / 1000));
 
+  const visible = createVisibleList();
+  const takeShown = loader.changeReader();
   const sortedChats = computed<ConversationRow[]>(() => {
     void tick.value;
-    return visibleRows(
+    return visible.update(
       rows.value,
       { ...filters, searchResults: search.results.value },
       { selectedId: selectedId.value, userId: env.userId(), inboxes: inboxes.value, now: clock.value },
+      takeShown(),
     );
   });
 
@@ -178,31 +187,42 @@ export function useConversationList(env: ListEnv) {
     },
   );
 
-  // The store's customer count follows the list once the list has loaded something.
+  // The store's customer count follows the list once the list has loaded
+  // something, a task later: the badge is redrawn after the rows, once for a
+  // burst of changes.
+  let countTimer: ReturnType<typeof setTimeout> | undefined;
   watch(
     () => [unreadCount.value, loader.started.value && !loader.loading.value] as const,
-    ([count, loaded]) => {
-      if (!loaded) return;
+    ([, loaded]) => {
+      if (!loaded || countTimer !== undefined) return;
       countsOwned = true;
-      env.setChatUnreadCount(count);
+      countTimer = setTimeout(() => {
+        countTimer = undefined;
+        env.setChatUnreadCount(unreadCount.value);
+      }, 0);
     },
   );
 
   // Live changes (new messages, read marks) reach the device too, a little
   // later and at most once per KEEP_HEAD_MS, so that an offline start shows
-  // the list as it was last seen rather than as it was last loaded.
+  // the list as it was last seen rather than as it was last loaded. Of the
+  // newest rows, only those that changed since the last write are written.
   let keepTimer: ReturnType<typeof setTimeout> | undefined;
   watch(tick, () => {
     if (!loader.started.value || loader.loading.value || loader.provisional.value || keepTimer !== undefined) return;
     keepTimer = setTimeout(() => {
       keepTimer = undefined;
-      void env.storage.saveCachedChats(rows.value.slice().sort(byRecent).slice(0, CACHED_ROWS), env.orgId());
+      const changed = takeKept();
+      const head = newestRows(rows.value, CACHED_ROWS);
+      const write = changed === 'all' ? head : head.filter((row) => changed.has(row));
+      if (write.length) void env.storage.saveCachedChats(write, env.orgId());
     }, KEEP_HEAD_MS);
   });
 
   function stop(): void {
     if (firstLoadTimer !== undefined) clearTimeout(firstLoadTimer);
     if (keepTimer !== undefined) clearTimeout(keepTimer);
+    if (countTimer !== undefined) clearTimeout(countTimer);
   }
 
   // ---- filters -----------------------------------------------------------------------
@@ -238,14 +258,14 @@ export function useConversationList(env: ListEnv) {
   /** Marks a conversation (and every conversation grouped with it) read, on the platform and for teammates. */
   function markRead(id: string, shown = visibleRowFor(id)): void {
     const ids = shown ? constituentIds(shown) : [id];
-    let changed = false;
+    const changed: ConversationRow[] = [];
     for (const row of [...ids.map((cid) => loader.byId(cid)), shown]) {
       if (row && row.ur) {
         row.ur = 0;
-        changed = true;
+        changed.push(row);
       }
     }
-    if (changed) loader.touch();
+    if (changed.length) loader.touchRows(changed);
     void loader.fetchJson(`/proc2/chat?a=markread&c=${ids.map(encodeURIComponent).join(',')}`);
     const source = shown ?? loader.byId(id);
     const gr = source ? visibilityOf(source) : [];
@@ -271,7 +291,7 @@ export function useConversationList(env: ListEnv) {
     const loaded = loader.byId(id);
     if (loaded) loaded.ur = 1;
     if (id === selectedId.value) keptUnread.add(id);
-    loader.touch();
+    loader.touchRows(loaded && loaded !== row ? [row, loaded] : [row]);
     void loader.fetchJson(`/proc2/chat?a=unread&c=${encodeURIComponent(id)}`);
     env.notify?.({ message: 'Conversation marked as unread', type: 'info', timeout: 2000 });
   }

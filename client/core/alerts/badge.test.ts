@@ -126,6 +126,20 @@ describe('badge service', () => {
     expect(firstIcon().type).toBe('image/svg+xml');
   });
 
+  it('draws the icon again only when the count changes or the icon was replaced', () => {
+    const badge = createBadgeService(() => env);
+    badge.update(4);
+    badge.update(4);
+    expect(drawn).toHaveLength(1);
+    expect(nav.setAppBadge).toHaveBeenCalledTimes(2); // the other badges are cheap and always sent
+    firstIcon().setAttribute('href', '/favicon.svg'); // someone else put the plain icon back
+    badge.update(4);
+    badge.update(5);
+    badge.update(0);
+    badge.update(5);
+    expect(drawn.map((calls) => calls.at(-1)?.match(/"(.*)"/)?.[1])).toEqual(['4', '4', '5', '5']);
+  });
+
   it('without any icon link uses /favicon.ico and creates the link', () => {
     document.head.innerHTML = '';
     const badge = createBadgeService(() => env);

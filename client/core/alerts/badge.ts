@@ -164,6 +164,8 @@ export function createBadgeService(env: () => BadgeEnvironment = browserEnvironm
     }
   }
 
+  let drawn: { count: number; link: HTMLLinkElement; href: string } | null = null;
+
   function setFavicon(service: BadgeServiceObject, e: BadgeEnvironment, count: number) {
     let link = iconLink(e.document);
     if (!link) {
@@ -174,8 +176,11 @@ export function createBadgeService(env: () => BadgeEnvironment = browserEnvironm
     if (count === 0) {
       if (link.dataset.qmType !== undefined) link.type = link.dataset.qmType;
       link.href = service.faviconHref;
+      drawn = null;
       return;
     }
+    // The same count already on the icon: nothing to draw (several paths report one change).
+    if (drawn && drawn.count === count && drawn.link === link && link.getAttribute('href') === drawn.href) return;
     const canvas = e.createCanvas();
     canvas.width = SIZE;
     canvas.height = SIZE;
@@ -189,6 +194,7 @@ export function createBadgeService(env: () => BadgeEnvironment = browserEnvironm
       if (link.dataset.qmType === undefined) link.dataset.qmType = link.type;
       link.type = 'image/png';
       link.href = png;
+      drawn = { count, link, href: png };
     } catch (err) {
       console.log('[BadgeService] Favicon toDataURL failed (CORS):', err);
     }
