@@ -74,9 +74,11 @@ test('a "/" snippet fills in the contact and organisation; counter, compliance a
   const long = 'https://shop.example.com/products/outdoor/jackets/storm-shell-2000?colour=forest';
   await box(page).fill(`Here it is: ${long}`);
   await expect(page.getByTestId('long-link-banner')).toContainText(long);
+  // Notices stay 2.5 s: each is looked for from before the step that raises it, so a busy machine cannot miss it.
+  const shortened = page.locator('.q-notification').filter({ hasText: /Link shortened to qmr\.link! Saved \d+ chars\./ }).waitFor();
   await page.getByTestId('shorten-link').click();
   await expect(box(page)).toHaveValue(/^Here it is: https:\/\/qmr\.link\/[\w-]{7}$/);
-  await expect(page.locator('.q-notification').filter({ hasText: /Link shortened to qmr\.link! Saved \d+ chars\./ })).toBeVisible();
+  await shortened;
   await expect(page.getByTestId('long-link-banner')).toHaveCount(0);
 
   // The emoji picker loads on first use and inserts at the caret. Its code arriving
@@ -88,7 +90,7 @@ test('a "/" snippet fills in the contact and organisation; counter, compliance a
   await box(page).fill('Thanks ');
   await page.getByTestId('emoji-button').click();
   const search = page.getByPlaceholder('Search emojis...');
-  await search.fill('thumbs up', { timeout: 15_000 });
+  await search.fill('thumbs up');
   await page.locator('.v3-emojis button').first().click();
   await expect(box(page)).toHaveValue('Thanks 👍');
   await page.keyboard.press('Escape');
@@ -147,7 +149,8 @@ test('an inbound SMS is counted and answered: the reply shows at once under a "t
   const sms = await conversationsOf(request, 'tw');
   await signIn(page);
   const rows = page.getByTestId('conversation-list').locator('.conv-row');
-  await expect(rows.first()).toBeVisible();
+  // The list's first load takes a while on a busy machine.
+  await expect(rows.first()).toBeVisible({ timeout: 30_000 });
   // Not the newest SMS conversation, so that moving to the top shows.
   const target = sms[sms.length - 1];
   const before = Number((await page.getByTestId('list-unread-total').textContent()) ?? 0);
@@ -222,8 +225,9 @@ test('with the browser offline a reply is queued with the notice and stays "send
   const [sms] = await conversationsOf(request, 'tw');
   await openConversation(page, sms.id);
   await context.setOffline(true);
+  const queuedNotice = page.locator('.q-notification').filter({ hasText: 'Offline: Message saved to outbox and will send once connected' }).waitFor();
   await sendReply(page, 'Written on the train');
-  await expect(page.locator('.q-notification').filter({ hasText: 'Offline: Message saved to outbox and will send once connected' })).toBeVisible();
+  await queuedNotice;
   const bubble = bubbleWith(page, 'Written on the train');
   await expect(bubble.getByTestId('status-mark')).toHaveAttribute('data-status', 'sending');
   await page.waitForTimeout(1000);
