@@ -5,6 +5,8 @@
 // the long tasks (over 50 ms) of both phases.
 //
 // usage: node bench.mjs <simulator origin> <floor port>
+// Optional: QM_BENCH_PROFILE=<file> (CPU profile of a load), QM_BENCH_PROFILE_UPDATES=<file>
+// (CPU profile of the update phase), QM_BENCH_TRACE_UPDATES=<file> (a timeline trace of it).
 
 import http from 'node:http';
 import fs from 'node:fs';
@@ -218,6 +220,12 @@ try {
     await updateProfiler.send('Profiler.setSamplingInterval', { interval: 200 });
     await updateProfiler.send('Profiler.start');
   }
+  if (process.env.QM_BENCH_TRACE_UPDATES) {
+    await browser.startTracing(appPage, {
+      path: process.env.QM_BENCH_TRACE_UPDATES,
+      categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8.execute', 'blink.user_timing'],
+    });
+  }
   const startOf = (page) => page.evaluate(() => performance.now());
   const appPhase = await startOf(appPage);
   const floorPhase = await startOf(floorPage);
@@ -242,6 +250,7 @@ try {
     await floorPage.waitForFunction(done, null, { timeout: 30_000 });
     floorUpdates.push(await floorPage.evaluate(() => window.__bench.expect));
   }
+  if (process.env.QM_BENCH_TRACE_UPDATES) await browser.stopTracing();
   if (updateProfiler) {
     const { profile } = await updateProfiler.send('Profiler.stop');
     fs.writeFileSync(process.env.QM_BENCH_PROFILE_UPDATES, JSON.stringify(profile));

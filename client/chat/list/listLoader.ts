@@ -70,16 +70,25 @@ export function createListLoader(deps: ListLoaderDeps) {
   // last looked: a few rows changed in place, or anything ("all").
   const readers: { changes: Set<ConversationRow> | 'all' }[] = [];
 
+  // Each row's own change count, and one count for "anything changed": a
+  // view of one row draws it again only when either moved.
+  const versions = new WeakMap<ConversationRow, number>();
+  let epoch = 0;
+
   /** Something about the rows changed (views read them again). */
   const touch = () => {
     for (const r of readers) r.changes = 'all';
+    epoch++;
     tick.value++;
   };
   /** These loaded rows changed in place, and nothing else. */
   const touchRows = (changed: readonly ConversationRow[]) => {
     for (const r of readers) if (r.changes !== 'all') for (const row of changed) r.changes.add(row);
+    for (const row of changed) versions.set(row, (versions.get(row) ?? 0) + 1);
     tick.value++;
   };
+  /** Changes whenever this row may look different (read with the change tick). */
+  const rowVersion = (row: ConversationRow): string => `${epoch}.${versions.get(row) ?? 0}`;
   /** A new reader of the changes: each call of the returned function gives the changes since its last call. */
   const changeReader = (): (() => RowChanges) => {
     const reader: { changes: Set<ConversationRow> | 'all' } = { changes: 'all' };
@@ -250,6 +259,7 @@ export function createListLoader(deps: ListLoaderDeps) {
     touch,
     touchRows,
     changeReader,
+    rowVersion,
     byId,
     firstLoad,
     moreChats,

@@ -373,6 +373,25 @@ describe('realtime', () => {
     expect(saved.at(-1)!.rows.map((r) => r.id)).toEqual(['new-conversation', idOf(1), idOf(2), idOf(3)]);
   });
 
+  test('a new message and a read receipt mark their rows changed; a reload marks every row', async () => {
+    const { list, live } = mountLive(makeRows(3, 1, { ur: 1 }));
+    await list.start();
+    const [one, two, three] = list.rows.value;
+    const marks = () => [one, two, three].map(list.loader.rowVersion);
+    const before = marks();
+    live.handleFrame({ c: idOf(2), i: 'm1', b: 'news', d: 1_760_000_100 });
+    live.handleFrame({ type: 'chat_read', c: idOf(3) });
+    const after = marks();
+    expect(after.map((m, k) => m !== before[k])).toEqual([false, true, true]);
+    expect(list.sortedChats.value.map((r) => [r.id, r.b, r.ur])).toEqual([
+      [idOf(2), 'news', 2],
+      [idOf(1), 'message 1', 1],
+      [idOf(3), 'message 3', 0],
+    ]);
+    list.loader.touch();
+    expect(marks().every((m, k) => m !== after[k])).toBe(true);
+  });
+
   test('read receipts from teammates clear the named rows; presence merges', async () => {
     const { list, live } = mountLive(makeRows(3, 1, { ur: 1 }));
     await list.start();

@@ -120,6 +120,40 @@ describe('scroll-chat-list', () => {
   });
 });
 
+describe('scroll-chat-list redraws', () => {
+  test('a message moving one row to the top redraws that row only; without row marks every shown row is redrawn', async () => {
+    const rows: Row[] = Array.from({ length: 6 }, (_, k) => ({ id: String(k + 1).padStart(24, '0'), c: 'tw', n: `Customer ${k + 1}`, b: `message ${k + 1}`, d: 1_760_000_000 - k }));
+    const versions = new Map<Row, number>();
+    const redraws = async (withMarks: boolean) => {
+      const props = reactive({ data: rows.slice(), datadt: 0, rowVersion: withMarks ? (r: Row) => versions.get(r) ?? 0 : undefined });
+      const el = document.createElement('div');
+      document.body.appendChild(el);
+      const app = createApp({ render: () => h(ScrollChatList, props) });
+      let updated = 0;
+      app.mixin({ updated(this: { $options: { __name?: string } }) {
+        if (this.$options.__name === 'ConversationRow') updated++;
+      } });
+      app.use(Quasar, {});
+      app.use(pinia);
+      app.config.globalProperties.$w = (t: unknown) => String(t);
+      app.mount(el);
+      unmounts.push(() => (app.unmount(), el.remove()));
+      // a new message for the fourth row: it changes in place and moves up
+      const moved = props.data[3];
+      moved.b = `news ${withMarks}`;
+      moved.d = 1_760_000_100;
+      versions.set(moved, (versions.get(moved) ?? 0) + 1);
+      props.data = [moved, ...props.data.filter((r) => r !== moved)];
+      props.datadt++;
+      await nextTick();
+      expect(byTest(el, 'row-preview')!.textContent!.trim()).toBe(`news ${withMarks}`);
+      return updated;
+    };
+    expect(await redraws(true)).toBe(1);
+    expect(await redraws(false)).toBe(rows.length);
+  });
+});
+
 describe('filter bar', () => {
   const inboxes = [
     { id: 'a', name: 'Main', color: '#00c5cd' },
