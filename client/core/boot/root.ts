@@ -91,31 +91,60 @@ function followOpenConversation(global: ReturnType<typeof useGlobalStore>, setAc
   return watch(openId, (id) => setActiveChatId(id));
 }
 
+/**
+ * Runs `steps` once the first page is on screen: the router has resolved the
+ * start address and the page has had a task's turn to draw. A timer rather
+ * than an animation frame, since the window may start hidden in the tray.
+ */
+function afterFirstPage(router: Router, steps: () => () => void): () => void {
+  let cancelled = false;
+  let undo: (() => void) | null = null;
+  void router
+    .isReady()
+    .catch(() => undefined)
+    .then(() =>
+      setTimeout(() => {
+        if (!cancelled) undo = steps();
+      }, 0),
+    );
+  return () => {
+    cancelled = true;
+    undo?.();
+  };
+}
+
 /** Steps run when the root component is mounted; returns the clean-up for unmounting. */
 export function mountRoot(router: Router): () => void {
   const global = useGlobalStore();
-  const stopSafeArea = trackSafeArea(isMobileHost() && Platform.is.android === true);
-
   (window as unknown as { __QUILLMERE_ROUTER__?: Router }).__QUILLMERE_ROUTER__ = router;
-  const push = useStaffPushService();
-  void push.init();
-  const alerts = usePushNotificationStore();
-  push.onPresenceChange((presence) => alerts.setDevicePresence(presence));
-  alerts.setDevicePresence(push.state.devicePresence);
-  const stopFollowing = followOpenConversation(global, push.setActiveChatId);
 
+  // What the first page needs, and the session record's request, start at once.
   void global.fetchGvars();
   global.setInstance();
   global.startInactivityTracker();
   const stopRealtime = startRealtime(global);
   global.dS = sessionLabel();
-  askNotificationPermission();
-  const stopAudioUnlock = unlockAudioOnFirstGesture(() => global.unlockNotificationAudio());
+
+  // The rest waits for the first page to be drawn.
+  const stopLater = afterFirstPage(router, () => {
+    const stopSafeArea = trackSafeArea(isMobileHost() && Platform.is.android === true);
+    const push = useStaffPushService();
+    void push.init();
+    const alerts = usePushNotificationStore();
+    push.onPresenceChange((presence) => alerts.setDevicePresence(presence));
+    alerts.setDevicePresence(push.state.devicePresence);
+    const stopFollowing = followOpenConversation(global, push.setActiveChatId);
+    askNotificationPermission();
+    const stopAudioUnlock = unlockAudioOnFirstGesture(() => global.unlockNotificationAudio());
+    return () => {
+      stopSafeArea();
+      stopAudioUnlock();
+      stopFollowing();
+    };
+  });
 
   return () => {
-    stopSafeArea();
     stopRealtime();
-    stopAudioUnlock();
-    stopFollowing();
+    stopLater();
   };
 }
