@@ -129,3 +129,13 @@ test('a conversation named in the address but not listed is fetched by id and op
   const asked = (await simGet(request, '/__sim/requests?path=/proc2/chat')).requests as { query: Record<string, string> }[];
   expect(asked.some((r) => r.query.qchat === hidden.id && r.query.r === '1')).toBe(true);
 });
+
+test('the icon of new-message notifications, /favicon.ico, is served with the client', async ({ page }) => {
+  // Through the browser: only it resolves the embedded bundle's host name.
+  const res = (await page.goto('/favicon.ico'))!;
+  expect(res.status()).toBe(200);
+  expect(res.headers()['content-type']).toMatch(/icon/);
+  const body = await res.body();
+  expect([...body.subarray(0, 4)]).toEqual([0, 0, 1, 0]); // an icon file, not the client's page
+  expect(body.readUInt16LE(4)).toBeGreaterThan(0); // with images in it
+});
