@@ -29,6 +29,10 @@ const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length ? (s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2) : NaN;
 };
+const percentile = (xs, p) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length ? s[Math.min(s.length - 1, Math.ceil(p * s.length) - 1)] : NaN;
+};
 const fmt = (ms) => `${ms.toFixed(1)} ms`;
 
 async function control(p, body) {
@@ -262,6 +266,8 @@ try {
   const frame = (us) => median(us.map((u) => u.domFrame - u.since));
   console.log(`frame to row updated (rows loaded in the app list: ${loaded}): app ${fmt(dom(appUpdates))} in the DOM, ${fmt(frame(appUpdates))} to the next frame;` +
     ` floor ${fmt(dom(floorUpdates))} / ${fmt(frame(floorUpdates))}; ratio ${(dom(appUpdates) / dom(floorUpdates)).toFixed(2)} (target: median <= 16 ms)`);
+  const p95 = (us, end) => percentile(us.map((u) => u[end] - u.since), 0.95);
+  console.log(`  p95: app ${fmt(p95(appUpdates, 'dom'))} in the DOM, ${fmt(p95(appUpdates, 'domFrame'))} to the next frame; floor ${fmt(p95(floorUpdates, 'dom'))} / ${fmt(p95(floorUpdates, 'domFrame'))}`);
   const worst = (ts) => (ts.length ? Math.max(...ts.map((t) => t.duration)) : 0);
   console.log(`  tasks over 50 ms while updating: app ${appTasks.length} (longest ${fmt(worst(appTasks))}), floor ${floorTasks.length} (longest ${fmt(worst(floorTasks))})`);
   console.log(`  slowest update: app ${fmt(Math.max(...appUpdates.map((u) => u.dom - u.since)))}, floor ${fmt(Math.max(...floorUpdates.map((u) => u.dom - u.since)))}`);
