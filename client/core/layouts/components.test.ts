@@ -1,4 +1,4 @@
-// The layout's dialogs, mounted: what the user sees and what reaches the platform.
+// The layout's dialogs and account menu, mounted: what the user sees and what reaches the platform.
 
 import { createHash } from 'node:crypto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -8,6 +8,7 @@ import { byTestId, clickText, inputOf, mountComponent, notices, notified, settle
 import { useGlobalStore } from '../stores/global';
 import { usePushNotificationStore } from '../alerts/pushNotification';
 import { STATUS_KEY, useUserStatusStore } from '../status';
+import AccountMenu from './AccountMenu.vue';
 import PasswordDialog from './PasswordDialog.vue';
 import StatusDialog from './StatusDialog.vue';
 import WebsitePrompt from './WebsitePrompt.vue';
@@ -339,5 +340,53 @@ describe('set-status dialog', () => {
     const buttons = [...byTestId('status-dialog')!.querySelectorAll('.q-btn')].map((b) => b.textContent?.trim());
     expect(buttons).toContain('Cancel');
     expect(buttons).not.toContain('Clear status');
+  });
+});
+
+describe('account menu status choices', () => {
+  const MIN = 60_000;
+  const NOON = new Date(2024, 0, 3, 12, 0).getTime();
+  const statusWrites = (platform: ReturnType<typeof fakePlatform>) =>
+    platform.to('/proc2/process?a=pf&k=user_status&v=').map((c) => JSON.parse(decodeURIComponent(c.url.split('&v=')[1])));
+
+  async function openMenu() {
+    vi.useFakeTimers({ now: NOON, toFake: ['Date'] });
+    const platform = fakePlatform({});
+    useGlobalStore().gvars = { UNAME: 'Avery Agent', UID: 'u1' };
+    mountComponent(AccountMenu, pinia, { touch: false, showTooltips: false });
+    await settle();
+    byTestId('account-entry')!.click();
+    await settle();
+    expect(byTestId('account-name')?.textContent).toBe('Avery Agent');
+    return { platform, status: useUserStatusStore(), alerts: usePushNotificationStore() };
+  }
+
+  const item = (label: string) => {
+    const found = [...byTestId('account-menu')!.querySelectorAll<HTMLElement>('.q-item')].find((i) => i.textContent?.replace(/\s+/g, ' ').includes(label));
+    if (!found) throw new Error(`no menu item "${label}"`);
+    return found;
+  };
+
+  it.each([
+    { label: 'Do Not Disturb', record: { code: 'busy', text: 'Do Not Disturb', emoji: '⛔', clearAt: NOON + 120 * MIN, clearDuration: '2h', dnd: true }, snoozed: true },
+    { label: 'Out of Office (OOF)', record: { code: 'oof', text: 'Out of Office', emoji: '🌴', clearAt: null, clearDuration: 'never', dnd: false }, snoozed: false },
+    { label: 'In a meeting', record: { code: 'meeting', text: 'In a meeting', emoji: '🗓️', clearAt: NOON + 60 * MIN, clearDuration: '1h', dnd: false }, snoozed: false },
+  ])('"$label" sets the status, tells the platform and closes the menu', async ({ label, record, snoozed }) => {
+    const { platform, alerts } = await openMenu();
+    item(label).click();
+    await settle();
+    expect(statusWrites(platform)).toEqual([record]);
+    expect(alerts.isSnoozed).toBe(snoozed);
+    expect(byTestId('account-menu')).toBeNull();
+  });
+
+  it('"Clear Status" puts the user back to available and the pill says so', async () => {
+    localStorage.setItem(STATUS_KEY, JSON.stringify({ code: 'away', text: '', emoji: '🌙', clearAt: null, clearDuration: 'never', dnd: false }));
+    const { platform, status } = await openMenu();
+    expect(byTestId('status-pill')!.textContent).toContain('🌙 Away');
+    item('Clear Status').click();
+    await settle();
+    expect(status.hasActiveStatus).toBe(false);
+    expect(statusWrites(platform).at(-1)).toMatchObject({ code: 'available', text: '', emoji: '' });
   });
 });
