@@ -32,6 +32,13 @@ function fakePlatform(answers: Record<string, Answer>) {
   return { calls, to: (prefix: string) => calls.filter((c) => c.url.startsWith(prefix)) };
 }
 
+const MIN = 60_000;
+const NOON = new Date(2024, 0, 3, 12, 0).getTime();
+
+/** The status writes that reached the platform, as records. */
+const statusWrites = (platform: ReturnType<typeof fakePlatform>) =>
+  platform.to('/proc2/process?a=pf&k=user_status&v=').map((c) => JSON.parse(decodeURIComponent(c.url.split('&v=')[1])));
+
 let pinia: Pinia;
 beforeEach(() => {
   localStorage.clear();
@@ -276,13 +283,6 @@ describe('organisation-website prompt', () => {
 });
 
 describe('set-status dialog', () => {
-  const MIN = 60_000;
-  const NOON = new Date(2024, 0, 3, 12, 0).getTime();
-
-  /** The status writes that reached the platform, as records. */
-  const statusWrites = (platform: ReturnType<typeof fakePlatform>) =>
-    platform.to('/proc2/process?a=pf&k=user_status&v=').map((c) => JSON.parse(decodeURIComponent(c.url.split('&v=')[1])));
-
   async function openDialog() {
     vi.useFakeTimers({ now: NOON, toFake: ['Date'] });
     const platform = fakePlatform({});
@@ -344,11 +344,6 @@ describe('set-status dialog', () => {
 });
 
 describe('account menu status choices', () => {
-  const MIN = 60_000;
-  const NOON = new Date(2024, 0, 3, 12, 0).getTime();
-  const statusWrites = (platform: ReturnType<typeof fakePlatform>) =>
-    platform.to('/proc2/process?a=pf&k=user_status&v=').map((c) => JSON.parse(decodeURIComponent(c.url.split('&v=')[1])));
-
   async function openMenu() {
     vi.useFakeTimers({ now: NOON, toFake: ['Date'] });
     const platform = fakePlatform({});
