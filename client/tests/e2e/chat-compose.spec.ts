@@ -5,7 +5,7 @@
 // platform is down) are at the end.
 
 import { test, expect } from '@playwright/test';
-import { pageErrors, sim } from './session';
+import { freshPlatformForEachTest, pageErrors, sim } from './session';
 import {
   box,
   bubbleWith,
@@ -23,14 +23,7 @@ import {
 // Signing in and loading the workspace take a while on a busy machine.
 test.describe.configure({ timeout: 120_000 });
 
-test.beforeEach(async ({ request }) => {
-  await sim(request, '/__sim/up');
-  await sim(request, '/__sim/reset');
-});
-
-test.afterEach(async ({ request }) => {
-  await sim(request, '/__sim/up');
-});
+freshPlatformForEachTest();
 
 test('a "/" snippet fills in the contact and organisation; counter, compliance and plain characters on the way out', async ({ page, request }, info) => {
   const errors = pageErrors(page);

@@ -5,7 +5,7 @@
 // on the device.
 
 import { test, expect, type APIRequestContext, type Page } from '@playwright/test';
-import { ADMIN, pageErrors, signIn as signInAs, sim, simOrigin } from './session';
+import { ADMIN, freshPlatformForEachTest, pageErrors, signIn as signInAs, sim, simOrigin } from './session';
 
 interface Row {
   id: string;
@@ -53,14 +53,7 @@ const storedPreview = (page: Page, id: string) =>
 const rowsIn = (page: Page) => page.getByTestId('conversation-list').locator('.conv-row');
 const row = (page: Page, id: string) => page.getByTestId(`conversation-row-${id}`);
 
-test.beforeEach(async ({ request }) => {
-  await sim(request, '/__sim/up');
-  await sim(request, '/__sim/reset');
-});
-
-test.afterEach(async ({ request }) => {
-  await sim(request, '/__sim/up');
-});
+freshPlatformForEachTest();
 
 test('the list lives: demo rows, an inbound SMS on top and in the title, opening marks it read, offline reload from the device', async ({ page, request }, info) => {
   // One long story of several platform round trips and two page loads.

@@ -5,6 +5,7 @@
 // and typing and colleague indicators.
 
 import { test, expect as baseExpect, type APIRequestContext, type Page } from '@playwright/test';
+import { freshPlatformForEachTest } from './session';
 
 const expect = baseExpect.configure({ timeout: 20_000 });
 
@@ -88,14 +89,7 @@ function threadStore<T>(page: Page, fn: string, ...args: unknown[]): Promise<T> 
 // The machine these run on may be busy: every step gets room.
 test.describe.configure({ timeout: 240_000 });
 
-test.beforeEach(async ({ request }) => {
-  await sim(request, '/__sim/up');
-  await sim(request, '/__sim/reset');
-});
-
-test.afterEach(async ({ request }) => {
-  await sim(request, '/__sim/up');
-});
+freshPlatformForEachTest();
 
 test('a demo thread: runs by sender with dividers, placement, voice note with transcript, document, picture, ticks', async ({ page, request }, info) => {
   const errors: string[] = [];

@@ -1,6 +1,6 @@
 // Shared steps of the sign-in and session flows.
 
-import { expect as baseExpect, type APIRequestContext, type Page } from '@playwright/test';
+import { expect as baseExpect, test, type APIRequestContext, type Page } from '@playwright/test';
 
 // Loading a signed-in page fetches and starts its code; on a busy two-core
 // machine that alone can take longer than the default ten seconds.
@@ -17,6 +17,17 @@ export async function sim(request: APIRequestContext, path: string, body?: unkno
   const res = body === undefined ? await request.post(simOrigin + path) : await request.post(simOrigin + path, { data: body });
   expect(res.ok(), `${path} answered ${res.status()}`).toBe(true);
   return res.json();
+}
+
+/** Each test of the file starts on a fresh platform that is up, and leaves it up for the next. */
+export function freshPlatformForEachTest(): void {
+  test.beforeEach(async ({ request }) => {
+    await sim(request, '/__sim/up');
+    await sim(request, '/__sim/reset');
+  });
+  test.afterEach(async ({ request }) => {
+    await sim(request, '/__sim/up');
+  });
 }
 
 export async function fillSignIn(page: Page, user: { email: string; password: string }): Promise<void> {
