@@ -50,8 +50,6 @@ export function setupRoot(): void {
   registerNotifyTypes();
   if (typeof caches !== 'undefined') void caches.delete(OLD_SHELL_CACHE).catch(() => false);
   replaceAlert();
-  // The push service starts with the page (worker registration, presence, heartbeats).
-  useStaffPushService();
   watch(
     () => Screen.width > WIDE_SCREEN_PX,
     (wide) => {
