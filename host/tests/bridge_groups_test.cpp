@@ -195,6 +195,27 @@ TEST_F(BridgeGroups, AWindowMenuShowsAboveThePageAndReportsClicksToIt) {
   EXPECT_EQ(run("return location.href;"), "\"" + embedded_page() + "\"");
 }
 
+TEST_F(BridgeGroups, APopUpMenuOpensOverTheView) {
+  EXPECT_EQ(run("const { rid } = await host.invoke('menu.new', { items: [{ text: 'Reply' }, { text: 'Forward' }] });"
+                "await host.invoke('menu.popup', { rid, at: { x: 20, y: 30 } });"
+                "return true;"),
+            "true");
+  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(view_));
+  ASSERT_EQ(g_list_length(menus), 1u);
+  GtkWidget* menu = GTK_WIDGET(menus->data);
+  EXPECT_EQ(labels(menu), (std::vector<std::string>{"Reply", "Forward"}));
+  EXPECT_TRUE(gtk_widget_get_visible(menu));
+  // Closed, it goes away.
+  gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));
+  bool gone = false;
+  const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  while (!gone && g_get_monotonic_time() < end) {
+    g_main_context_iteration(nullptr, FALSE);
+    gone = gtk_menu_get_for_attach_widget(GTK_WIDGET(view_)) == nullptr;
+  }
+  EXPECT_TRUE(gone);
+}
+
 TEST_F(BridgeGroups, TheTrayIsFoundByIdAndTakesThePagesTitleAndMenu) {
   if (built_tray() == nullptr) {
     static DesktopApp app;
