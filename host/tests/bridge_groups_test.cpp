@@ -149,10 +149,15 @@ TEST_F(BridgeGroups, EventsEmittedByThePageOrTheHostReachThePagesListeners) {
   EXPECT_EQ(run("return leaked;"), "[]");
 }
 
-TEST_F(BridgeGroups, WebViewSizeIsTheWindowsInnerSize) {
+TEST_F(BridgeGroups, WebViewQueriesAndTheDeveloperTools) {
   EXPECT_EQ(run("const [view, inner] = [await host.invoke('webview.size'), await host.invoke('window.inner_size')];"
                 "return view.width === inner.width && view.height === inner.height && view.width > 0;"),
             "true");
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+  EXPECT_EQ(run("return await host.invoke('webview.toggle_devtools');"), "true");
+  EXPECT_NE(webkit_web_inspector_get_web_view(inspector), nullptr);
+  EXPECT_EQ(run("return await host.invoke('webview.toggle_devtools');"), "false");
+  EXPECT_EQ(webkit_web_inspector_get_web_view(inspector), nullptr);
   EXPECT_EQ(run("return (await host.invoke('webview.list')).map((v) => v.label + '/' + v.window_label);"),
             R"(["main/main"])");
 }
@@ -191,6 +196,14 @@ TEST_F(BridgeGroups, AWindowMenuShowsAboveThePageAndReportsClicksToIt) {
 
   gtk_menu_item_activate(GTK_MENU_ITEM(child(file, 0)));
   EXPECT_EQ(run("const { id, checked } = await window.clicked; return [id, checked];"), R"(["mute",true])");
+
+  // The item's key combination chooses it too.
+  EXPECT_EQ(run("window.synced = new Promise((resolve) => host.listen('menu-item-click', (e) => {"
+                "  if (e.payload.id === 'sync') resolve(e.payload.id);"
+                "})); return true;"),
+            "true");
+  EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(window_->gtk_window()), GDK_KEY_r, GDK_CONTROL_MASK));
+  EXPECT_EQ(run("return await window.synced;"), "\"sync\"");
   // The page still runs in the view that moved below the menu bar.
   EXPECT_EQ(run("return location.href;"), "\"" + embedded_page() + "\"");
 }
@@ -232,6 +245,23 @@ TEST_F(BridgeGroups, TheTrayIsFoundByIdAndTakesThePagesTitleAndMenu) {
             "\"number\"");
   EXPECT_STREQ(app_indicator_get_title(indicator), "3 new");
   EXPECT_EQ(labels(GTK_WIDGET(app_indicator_get_menu(indicator))), std::vector<std::string>{"Page item"});
+
+  // A page-made icon is written as a PNG into the directory the page chose
+  // inside the application's cache, and the indicator shows it by name.
+  const fs::path icons = PrivateDirectories::root / "XDG_CACHE_HOME" / "io.quillmere.desktop" / "page-icons";
+  EXPECT_EQ(run("const rid = await host.invoke('image.new', { width: 1, height: 1, rgba: [10, 20, 30, 255] });"
+                "await host.invoke('tray.set_temp_dir_path', { rid: tray, path: '" + icons.string() + "' });"
+                "await host.invoke('tray.set_icon', { rid: tray, icon: rid });"
+                "try { await host.invoke('tray.set_temp_dir_path', { rid: tray, path: '/tmp' }); return 'ran'; }"
+                "catch (e) { return e.message.includes('must be inside'); }"),
+            "true");
+  const std::string icon_name = app_indicator_get_icon(indicator);
+  EXPECT_EQ(std::string(app_indicator_get_icon_theme_path(indicator)), icons.string());
+  GdkPixbuf* written = gdk_pixbuf_new_from_file((icons / (icon_name + ".png")).c_str(), nullptr);
+  ASSERT_NE(written, nullptr) << icon_name;
+  const guint8* pixel = gdk_pixbuf_read_pixels(written);
+  EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2]}), (std::vector<int>{10, 20, 30}));
+  g_object_unref(written);
 
   // Taking the page's menu away brings the host's own back.
   EXPECT_EQ(run("await host.invoke('tray.set_menu', { rid: tray, menu: null });"
