@@ -77,11 +77,9 @@ class FakeDirectories : public bridge::Directories {
 
 class FakeEventDelivery : public bridge::EventDelivery {
  public:
-  std::vector<std::string> targets() override { return labels; }
   void deliver(const std::string& target, const json::Value& message) override {
     delivered.push_back(target + " " + json::dump(message));
   }
-  std::vector<std::string> labels = {"main"};
   std::vector<std::string> delivered;
 };
 

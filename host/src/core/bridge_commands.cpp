@@ -111,7 +111,6 @@ void CommandTable::State::emit(std::string_view event, const json::Value& payloa
 
 CommandTable::CommandTable(Services services) : state_(std::make_unique<State>()) {
   state_->services = services;
-  state_->table = this;
   add_path_commands(*state_);
   add_event_commands(*state_);
   add_webview_commands(*state_);

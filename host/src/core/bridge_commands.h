@@ -9,8 +9,6 @@
 // items, tray icons) are resources: the page gets a numeric resource id
 // ("rid") and passes it back; ids are private to the page that made them.
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -50,8 +48,6 @@ class Directories {
 class EventDelivery {
  public:
   virtual ~EventDelivery() = default;
-  // Labels of the web views that may receive events.
-  virtual std::vector<std::string> targets() = 0;
   // Hands `message` ({event, id, payload}) to the page of the web view
   // `target`; the page runs the listener `id` with it.
   virtual void deliver(const std::string& target, const json::Value& message) = 0;

@@ -70,7 +70,6 @@ using Handler = std::function<json::Value(Call&)>;
 
 struct CommandTable::State {
   Services services;
-  CommandTable* table = nullptr;
   std::map<std::string, Handler, std::less<>> handlers;
   std::map<std::uint32_t, Resource> resources;
   std::uint32_t next_rid = 1;

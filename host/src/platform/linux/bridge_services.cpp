@@ -151,8 +151,6 @@ std::optional<std::string> BridgeServices::base(bridge::BaseDirectory which) {
 
 // ---- events ----
 
-std::vector<std::string> BridgeServices::targets() { return {std::string(config::kMainWindowLabel)}; }
-
 void BridgeServices::deliver(const std::string& target, const json::Value& message) {
   if (target != config::kMainWindowLabel) return;
   // Only a page the bridge serves gets events, whatever registered them.

@@ -30,7 +30,6 @@ class BridgeServices final : public bridge::Directories,
 
   std::optional<std::string> base(bridge::BaseDirectory which) override;
 
-  std::vector<std::string> targets() override;
   void deliver(const std::string& target, const json::Value& message) override;
 
   std::vector<bridge::WebViewInfo> list() override;
