@@ -63,6 +63,22 @@ const std::vector<CommandGroup>& command_groups() {
         "window.is_maximized", "window.is_focused", "window.is_decorated", "window.is_resizable",
         "window.is_maximizable", "window.is_minimizable", "window.is_closable", "window.is_visible",
         "window.is_enabled", "window.is_always_on_top"}},
+      // Answered by the command table (core/bridge_commands.h).
+      {"path",
+       {"path.resolve_directory", "path.join", "path.normalize", "path.basename", "path.dirname",
+        "path.extname", "path.is_absolute", "path.separator", "path.delimiter"}},
+      {"event", {"event.listen", "event.unlisten", "event.emit", "event.emit_to"}},
+      {"webview", {"webview.list", "webview.position", "webview.size", "webview.toggle_devtools"}},
+      {"image", {"image.new", "image.from_bytes", "image.from_path", "image.rgba", "image.size"}},
+      {"resources", {"resources.close"}},
+      {"menu",
+       {"menu.new", "menu.default", "menu.append", "menu.prepend", "menu.insert", "menu.remove",
+        "menu.remove_at", "menu.items", "menu.text", "menu.set_text", "menu.is_enabled", "menu.set_enabled",
+        "menu.is_checked", "menu.set_checked", "menu.set_accelerator", "menu.set_icon", "menu.popup",
+        "menu.set_as_app_menu", "menu.set_as_window_menu"}},
+      {"tray",
+       {"tray.get_by_id", "tray.remove_by_id", "tray.set_icon", "tray.set_menu", "tray.set_tooltip",
+        "tray.set_title", "tray.set_visible", "tray.set_temp_dir_path", "tray.set_show_menu_on_left_click"}},
   };
   return groups;
 }

@@ -9,6 +9,7 @@
 #include "core/bridge.h"
 #include "core/connectivity_probe.h"
 #include "core/threads.h"
+#include "platform/linux/bridge_services.h"
 
 namespace qm::linux_host {
 namespace {
@@ -45,21 +46,46 @@ constexpr const char* kPageScript = R"JS((() => {
     pending.delete(reply.id);
     if (reply.ok) entry.resolve(reply.value); else entry.reject(new Error(reply.error));
   });
+  // Binary arguments (typed arrays, ArrayBuffers) travel as arrays of bytes.
+  const bytes = (key, value) => value instanceof ArrayBuffer ? Array.from(new Uint8Array(value))
+    : ArrayBuffer.isView(value) ? Array.from(new Uint8Array(value.buffer, value.byteOffset, value.byteLength))
+    : value;
+  const invoke = (command, args) => new Promise((resolve, reject) => {
+    const id = ++next;
+    pending.set(id, { resolve, reject });
+    document.dispatchEvent(new CustomEvent('quillmere-host-request',
+      { detail: JSON.stringify({ id, command, args }, bytes) }));
+  });
+  // Host events arrive as {event, id, payload} for the listener `id`.
+  const listeners = new Map();
+  document.addEventListener('quillmere-host-event', (event) => {
+    let message;
+    try { message = JSON.parse(event.detail); } catch { return; }
+    const handler = message && listeners.get(message.id);
+    if (!handler) return;
+    try { handler({ event: message.event, id: message.id, payload: message.payload }); }
+    catch (error) { console.error('[HostBridge]', error); }
+  });
   Object.defineProperty(window, '__QUILLMERE_HOST__', { value: Object.freeze({
-    invoke(command, args) {
-      return new Promise((resolve, reject) => {
-        const id = ++next;
-        pending.set(id, { resolve, reject });
-        document.dispatchEvent(new CustomEvent('quillmere-host-request',
-          { detail: JSON.stringify({ id, command, args }) }));
-      });
+    invoke,
+    // Resolves to a function that removes the listener again.
+    async listen(event, handler) {
+      if (typeof handler !== 'function') throw new TypeError('listen needs a handler function');
+      const id = await invoke('event.listen', { event });
+      listeners.set(id, handler);
+      return async () => {
+        if (listeners.delete(id)) await invoke('event.unlisten', { event, id });
+      };
     },
+    emit: (event, payload) => invoke('event.emit', { event, payload }),
+    emitTo: (target, event, payload) => invoke('event.emit_to', { target, event, payload }),
   }) });
 })();)JS";
 
 struct Bridge {
   MainWindow* window;
   bridge::AccessPolicy policy;
+  BridgeServices* groups;  // the command groups answered by the core's table
 };
 
 std::string json_bool(bool value) { return value ? "true" : "false"; }
@@ -221,6 +247,23 @@ void answer_online_status(WebKitScriptMessageReply* reply, JSCContext* context) 
   }
 }
 
+void answer_from_table(BridgeServices& groups, const std::string& command, const std::string& args_json,
+                       WebKitScriptMessageReply* reply, JSCContext* context) {
+  const auto args = json::parse(args_json.empty() ? "null" : args_json);
+  if (!args) {
+    webkit_script_message_reply_return_error_message(reply, (command + ": arguments are not JSON").c_str());
+    return;
+  }
+  const bridge::Answer answer = groups.table().dispatch(std::string(config::kMainWindowLabel), command, *args);
+  if (!answer.ok) {
+    webkit_script_message_reply_return_error_message(reply, answer.error.c_str());
+    return;
+  }
+  JSCValue* value = jsc_value_new_from_json(context, json::dump(answer.value).c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto* bridge = static_cast<Bridge*>(data);
@@ -241,6 +284,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return TRUE;
   }
   const std::string args_json = string_property(message, "args");
+  if (bridge->groups->table().handles(command)) {
+    answer_from_table(*bridge->groups, command, args_json, reply, context);
+    return TRUE;
+  }
   JSCValue* args = args_json.empty() ? nullptr : jsc_value_new_from_json(context, args_json.c_str());
   const auto answer = answer_query(*bridge->window, command, args);
   if (args != nullptr) g_object_unref(args);
@@ -252,8 +299,17 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
 }  // namespace
 
-void install_host_bridge(WebKitUserContentManager* manager, MainWindow& window) {
-  auto* bridge = new Bridge{&window, bridge::build_policy()};  // lives as long as the process
+BridgeServices& install_host_bridge(WebKitUserContentManager* manager, MainWindow& window) {
+  const bridge::AccessPolicy policy = bridge::build_policy();
+  // Both live as long as the process.
+  auto* bridge = new Bridge{&window, policy, new BridgeServices(window, policy, kWorld)};
+  // A new page starts without the listeners and resource ids of the last.
+  g_signal_connect(window.view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_COMMITTED) {
+                       static_cast<BridgeServices*>(data)->table().page_gone(std::string(config::kMainWindowLabel));
+                     }
+                   }),
+                   bridge->groups);
 
   std::vector<std::string> patterns = bridge::url_patterns(bridge->policy);
   std::vector<const char*> allow;
@@ -274,6 +330,7 @@ void install_host_bridge(WebKitUserContentManager* manager, MainWindow& window) 
   g_signal_connect(manager, (std::string("script-message-with-reply-received::") + kHandler).c_str(),
                    G_CALLBACK(on_message), bridge);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandler, kWorld);
+  return *bridge->groups;
 }
 
 }  // namespace qm::linux_host

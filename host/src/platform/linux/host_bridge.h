@@ -2,6 +2,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/linux/app_shell.h"
+#include "platform/linux/bridge_services.h"
 
 namespace qm::linux_host {
 
@@ -13,7 +14,12 @@ namespace qm::linux_host {
 // Pages call `window.__QUILLMERE_HOST__.invoke(command, args)`, which asks
 // that script through DOM events on the top document (out of reach of
 // cross-origin frames). Every call is checked again against the web view's
-// current address before anything runs.
-void install_host_bridge(WebKitUserContentManager* manager, MainWindow& window);
+// current address before anything runs. The command groups are answered
+// by the core's command table (core/bridge_commands.h) through
+// BridgeServices; host events reach the page's `listen` handlers as DOM
+// events sent from the bridge's script world.
+// Returns the command groups' services (they live as long as the process),
+// through which the host can also emit events to the page.
+BridgeServices& install_host_bridge(WebKitUserContentManager* manager, MainWindow& window);
 
 }  // namespace qm::linux_host

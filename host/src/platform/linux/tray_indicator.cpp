@@ -43,6 +43,8 @@ std::optional<std::string> icon_directory() {
   return path;
 }
 
+BuiltTray* g_built = nullptr;
+
 void on_item_activated(GtkMenuItem* item, gpointer data) {
   auto* tray = static_cast<Tray*>(data);
   const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "qm-item-id"));
@@ -50,6 +52,8 @@ void on_item_activated(GtkMenuItem* item, gpointer data) {
 }
 
 }  // namespace
+
+const BuiltTray* built_tray() { return g_built; }
 
 std::optional<std::string> build_tray(DesktopApp& app, bool autostart_enabled, const SharedModeFlags& flags,
                                       std::function<void(bool)> set_autostart) {
@@ -90,6 +94,7 @@ std::optional<std::string> build_tray(DesktopApp& app, bool autostart_enabled, c
   app_indicator_set_title(indicator, std::string(kTrayTooltip).c_str());
   app_indicator_set_menu(indicator, GTK_MENU(menu));
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+  g_built = new BuiltTray{indicator, GTK_WIDGET(g_object_ref(menu)), icons.value_or(""), kIconName};
   return std::nullopt;
 }
 

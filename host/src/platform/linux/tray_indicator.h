@@ -1,4 +1,6 @@
 #pragma once
+#include <libayatana-appindicator/app-indicator.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,5 +14,15 @@ namespace qm::linux_host {
 // (libayatana-appindicator). Returns an error text when it cannot be built.
 std::optional<std::string> build_tray(DesktopApp& app, bool autostart_enabled, const SharedModeFlags& flags,
                                       std::function<void(bool)> set_autostart);
+
+// The tray icon as build_tray made it, for the host bridge's tray commands;
+// null until it has been built.
+struct BuiltTray {
+  AppIndicator* indicator = nullptr;
+  GtkWidget* host_menu = nullptr;   // the five-item menu (a reference is held)
+  std::string icon_directory;       // empty when the icon could not be written
+  std::string icon_name;
+};
+const BuiltTray* built_tray();
 
 }  // namespace qm::linux_host
