@@ -9,6 +9,8 @@ import { conversationsOf, countSounds, inbound, signIn, soundsPlayed } from './c
 test.describe.configure({ timeout: SLOW_TEST_MS * 2 });
 freshPlatformForEachTest();
 
+const playedSounds = (page: Page) => page.evaluate(() => (window as unknown as { __sounds: string[] }).__sounds);
+
 /** "HH:MM" in the browser's time zone (the default zone of quiet hours), `minutes` from now. */
 const clockIn = (page: Page, minutes: number) =>
   page.evaluate((m) => {
@@ -32,7 +34,7 @@ async function setQuietHours(page: Page, from: number, to: number): Promise<void
  * the page has raised its alert (title and count); resolves to the number of
  * sounds the page started meanwhile.
  */
-async function soundsForCustomerMessage(page: Page, conversation: string, text: string): Promise<number> {
+async function soundsForCustomerMessage(page: Page, conversation: string, text: string): Promise<string[]> {
   await page.goto('/#/chat');
   const rows = page.getByTestId('conversation-list').locator('.conv-row');
   await expect(rows.first()).toBeVisible();
@@ -43,7 +45,7 @@ async function soundsForCustomerMessage(page: Page, conversation: string, text: 
   await expect(page.getByTestId('list-unread-total')).toHaveText(String(before + 1));
   // The sound is decided in the same step that sets the title, so once the title shows the count it has played or not.
   await expect.poll(() => page.title()).toBe(`(${before + 1}) New messages! - Quillmere`);
-  return (await soundsPlayed(page)) - sounds;
+  return (await playedSounds(page)).slice(sounds);
 }
 
 test('quiet hours set on the profile page silence a customer message inside them, and not outside', async ({ page, request }, info) => {
@@ -57,7 +59,7 @@ test('quiet hours set on the profile page silence a customer message inside them
   await expect(page.getByTestId('prefs-quiet-now')).toContainText('Quiet hours are on now.');
   await expect(page.getByTestId('quiet-hours-chip')).toBeVisible();
   await page.screenshot({ path: info.outputPath('profile.png') });
-  expect(await soundsForCustomerMessage(page, sms[sms.length - 1].id, 'Are you open tonight?')).toBe(0);
+  expect(await soundsForCustomerMessage(page, sms[sms.length - 1].id, 'Are you open tonight?')).toEqual([]);
 
   // The chip leads back to the quiet-hours section.
   await page.getByTestId('quiet-hours-chip').click();
@@ -68,6 +70,14 @@ test('quiet hours set on the profile page silence a customer message inside them
   await setQuietHours(page, 60, 120);
   await expect(page.getByTestId('prefs-quiet-now')).toContainText('Alerts sound now.');
   await expect(page.getByTestId('quiet-hours-chip')).toHaveCount(0);
-  expect(await soundsForCustomerMessage(page, sms[sms.length - 2].id, 'And tomorrow morning?')).toBe(1);
+
+  // Another sound for customer messages, heard first through its preview button.
+  await page.getByTestId('prefs-sound-customer').click();
+  await page.getByRole('option', { name: 'Crystal Bell (High Ring)' }).click();
+  await expect(page.getByTestId('prefs-sound-customer')).toHaveValue('Crystal Bell (High Ring)');
+  const beforePreview = await soundsPlayed(page);
+  await page.getByTestId('prefs-preview-customer').click();
+  await expect.poll(async () => (await playedSounds(page)).slice(beforePreview)).toEqual([expect.stringMatching(/\/audio\/crystal-bell\.mp3$/)]);
+  expect(await soundsForCustomerMessage(page, sms[sms.length - 2].id, 'And tomorrow morning?')).toEqual([expect.stringMatching(/\/audio\/crystal-bell\.mp3$/)]);
   expect(errors).toEqual([]);
 });
