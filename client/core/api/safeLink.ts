@@ -24,10 +24,8 @@ const WEB_SCHEMES = ['http', 'https'];
 const CONTACT_SCHEMES = ['mailto', 'tel'];
 const SCRIPT_SCHEMES = ['javascript', 'vbscript'];
 const RASTER_DATA_IMAGE = /^data:image\/(?:png|jpe?g|gif|webp|bmp|avif)[;,]/i;
-// eslint-disable-next-line no-control-regex
 const EDGE_JUNK = /^[\u0000-\u0020]+|[\u0000-\u0020]+$/g;
 const TAB_OR_NEWLINE = /[\t\n\r]/g;
-// eslint-disable-next-line no-control-regex
 const CONTROL = /[\u0000-\u001f\u007f]/;
 
 /** The address as the browser's URL parser sees it before reading the scheme. */
