@@ -4,6 +4,7 @@
 
 import { Marked } from 'marked';
 import DOMPurify, { type DOMPurify as Purifier } from 'dompurify';
+import { safeLink } from '../core/api/safeLink';
 
 // Own instances, so that options and hooks set here never leak into other users of the libraries.
 const marked = new Marked({ gfm: true, breaks: true, async: false });
@@ -13,8 +14,19 @@ let purifier: Purifier | null = null;
 function getPurifier(): Purifier {
   if (purifier) return purifier;
   purifier = DOMPurify(window);
-  // Links in customer text open outside the client, without access to it.
+  // Message links follow the client's one rule for outside addresses (web,
+  // mail and phone links; sources: web addresses and raster images), which is
+  // stricter than DOMPurify's own list. A refused link keeps its text.
   purifier.addHook('afterSanitizeAttributes', (node) => {
+    for (const name of LINK_ATTRIBUTES) {
+      const value = node.getAttribute(name);
+      if (value !== null && !safeLink(value, { contact: true })) node.removeAttribute(name);
+    }
+    for (const name of SOURCE_ATTRIBUTES) {
+      const value = node.getAttribute(name);
+      if (value !== null && !safeLink(value, { media: true })) node.removeAttribute(name);
+    }
+    // Links in customer text open outside the client, without access to it.
     if (node.nodeName === 'A' && node.hasAttribute('href')) {
       node.setAttribute('target', '_blank');
       node.setAttribute('rel', 'noopener noreferrer');
@@ -22,6 +34,9 @@ function getPurifier(): Purifier {
   });
   return purifier;
 }
+
+const LINK_ATTRIBUTES = ['href', 'xlink:href', 'action', 'formaction'];
+const SOURCE_ATTRIBUTES = ['src', 'poster', 'background'];
 
 // DOMPurify's default profile, less forms: a form in a message, submitted,
 // would reload the client (and lose what the agent was typing).

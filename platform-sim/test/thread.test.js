@@ -80,6 +80,15 @@ describe('thread content and controls', () => {
     watcher.close();
   });
 
+  test('sets the post a conversation answers, and refuses what is not one', async () => {
+    const row = rowOf('tw');
+    const context = { post_url: 'https://social.example/p/1', author_name: 'Ada', comment_text: 'Green?' };
+    assert.deepEqual((await sim.control('post-context', { conversation: row.id, post_context: context })).body.post_context, context);
+    assert.deepEqual(rowOf('tw').post_context, context);
+    assert.equal((await sim.control('post-context', { conversation: row.id, post_context: 'x' })).status, 400);
+    assert.equal((await sim.control('post-context', { conversation: 'nope', post_context: {} })).status, 404);
+  });
+
   test('seeds a long thread, oldest first, that pages like any other', async () => {
     const { body } = await sim.control('seed-thread', { count: 5000 });
     assert.equal(body.messages, 5000);

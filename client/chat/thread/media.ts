@@ -1,6 +1,7 @@
 // What kind of media a message carries, and how its file is named.
 
 import type { MessageRecord } from '../types';
+import { safeLink } from '../../core/api/safeLink';
 import { text } from './model';
 
 /** The upload placeholder a bubble carries while its file is still being sent. */
@@ -16,11 +17,14 @@ const DOC_EXT = withQuery('pdf|doc|docx|xls|xlsx|ppt|pptx|csv|txt|zip|tar|gz|rar
 // Carrier voice recordings arrive as "/MM<hex>-<n>.mp4".
 const CARRIER_VOICE = /\/MM[0-9a-f]+-\d+\.mp4(?:\?.*)?$/i;
 
-/** The media address: `me` unless the upload is pending, else the thumbnail or preview `th`. */
+/**
+ * The media address: `me` unless the upload is pending, else the thumbnail or
+ * preview `th`. Only addresses a player, a download link and a new window may
+ * follow (web addresses, and the client's own blob and raster image
+ * previews); any other `me` counts as absent, as the pending placeholder does.
+ */
 export function getMediaUrl(m: MessageRecord | null | undefined): string {
-  const me = text(m?.me);
-  if (me && me !== PENDING_MEDIA) return me;
-  return text(m?.th);
+  return safeLink(m?.me, { media: true }) || safeLink(m?.th, { media: true });
 }
 
 /** A voice-note transcript as text (a map under `tr` holds translations of a text message instead). */

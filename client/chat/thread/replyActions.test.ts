@@ -22,6 +22,7 @@ const CARD: MessageRecord = {
         buttons: [
           { type: 'web_url', title: 'View', url: 'https://shop.example.test/fleece' },
           { type: 'postback', title: 'Reserve', payload: 'RESERVE_FLEECE' },
+          { type: 'web_url', title: 'Track', url: ' JaVa\tScRiPt:window.__xss=1' },
         ],
       },
     ],
@@ -79,6 +80,9 @@ describe('buttons and chips of a received message reach the composer', () => {
     chip('Sizes').click();
     chip('Shipping').click();
     button('View').click();
+    // A link button whose address is not a web address is plain text: no window, no postback.
+    expect(button('Track').tagName).toBe('SPAN');
+    button('Track').click();
     await nextTick();
 
     expect(actions.templateAction.mock.calls).toEqual([[expect.objectContaining({ id: 'm1' }), expect.objectContaining({ title: 'Reserve', payload: 'RESERVE_FLEECE' })]]);
@@ -86,7 +90,7 @@ describe('buttons and chips of a received message reach the composer', () => {
       ['m1', { title: 'Sizes', payload: 'SIZES' }],
       ['m1', { title: 'Shipping', payload: 'Shipping' }],
     ]);
-    expect(opened).toHaveBeenCalledWith('https://shop.example.test/fleece', '_blank', 'noopener,noreferrer');
+    expect(opened.mock.calls).toEqual([['https://shop.example.test/fleece', '_blank', 'noopener,noreferrer']]);
   });
 
   it('shows the card without a page to answer it, and a press does nothing', async () => {

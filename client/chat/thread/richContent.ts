@@ -2,11 +2,13 @@
 // whatever shape the provider gave it.
 
 import type { MessageRecord } from '../types';
+import { safeLink } from '../../core/api/safeLink';
 import { text } from './model';
 
 export interface RichButton {
   type: string;
   title: string;
+  /** Only a web address; a link button whose address was refused has none and shows as text. */
   url?: string;
   payload?: string;
 }
@@ -45,11 +47,15 @@ function parsed(v: unknown): unknown {
 }
 
 function button(b: Record<string, unknown>): RichButton {
-  return { type: text(b.type) || 'postback', title: text(b.title) || text(b.text), url: text(b.url) || undefined, payload: text(b.payload) || undefined };
+  return { type: text(b.type) || 'postback', title: text(b.title) || text(b.text), url: safeLink(b.url) || undefined, payload: text(b.payload) || undefined };
 }
 
 /** The template cards, product and quick replies of a message (empty when it has none). */
-export function richContent(m: MessageRecord, media: (url: string) => string = (u) => u) {
+export function richContent(m: MessageRecord, resolve: (url: string) => string = (u) => u) {
+  const media = (url: string) => {
+    const safe = safeLink(url, { media: true });
+    return safe ? resolve(safe) : '';
+  };
   const template = parsed(m.meta_template);
   const elements = isObject(template) ? list(template.elements) : list(template);
   const templates: TemplateCard[] = elements.map((e) => ({
@@ -68,7 +74,7 @@ export function richContent(m: MessageRecord, media: (url: string) => string = (
       subtitle: text(p.subtitle) || text(p.description),
       image: media(text(p.image_url) || text(p.image)),
       price: amount ? `${text(p.currency) || '$'}${amount}` : '',
-      buyUrl: text(p.buy_url),
+      buyUrl: safeLink(p.buy_url),
     };
   }
 

@@ -3,7 +3,9 @@
 // client error reports.
 
 export { API_BASE_URL, TOKEN_KEY, storedToken } from './config';
+export { safeLink, isScriptAddress, type SafeLinkOptions } from './safeLink';
 export {
+  INERT_ADDRESS,
   resolveApiUrl,
   resolveUrl,
   isEmbeddedBundle,

@@ -7,6 +7,7 @@
 // applies it to the running page.
 
 import { API_BASE_URL, ASSET_HOST, ASSET_SCHEME, bareDomainOf, hostOf } from './config';
+import { isScriptAddress } from './safeLink';
 
 /** Paths that belong to the platform: equal to one of these, or followed by "/" or "?". */
 export const PLATFORM_PREFIXES = [
@@ -28,7 +29,10 @@ export const LOCAL_ASSET_PREFIXES = [
   '/img/logo-with-icon-bg', 'img/logo-with-icon-bg',
 ] as const;
 
-const PASS_THROUGH_SCHEMES = /^(?:data|blob|file|tel|mailto|sms|javascript):/i;
+const PASS_THROUGH_SCHEMES = /^(?:data|blob|file|tel|mailto|sms):/i;
+
+/** What a script address resolves to: a page that runs nothing. */
+export const INERT_ADDRESS = 'about:blank';
 const ABSOLUTE_HTTP = /^https?:\/\//i;
 
 function hasPrefix(path: string, prefixes: readonly string[], followers: string): boolean {
@@ -76,6 +80,9 @@ export function resolveUrl(input: unknown, ctx: ResolveContext): unknown {
   if (typeof input !== 'string' || input === '') return input;
   let s = input.trim();
   if (s === '') return input;
+  // Resolved addresses go to window.open and image sources: a "javascript:" or
+  // "vbscript:" address, however disguised, would run in this page.
+  if (isScriptAddress(input)) return INERT_ADDRESS;
 
   // 1-2. The page's own origin, and any local development or bundle origin, are dropped.
   const own = ctx.pageOrigin && ctx.pageOrigin !== 'null' ? ctx.pageOrigin : '';

@@ -93,6 +93,16 @@ function register(router, sim) {
     return { ok: true, message, delivered: tell(row, frameOf(row, message)) };
   });
 
+  // { conversation, post_context: {post_thumbnail?, post_url?, author_name?, comment_text?} }:
+  // the public post a conversation answers, as the list and thread read it.
+  router.add('POST', '/__sim/post-context', async (ctx) => {
+    const { conversation: id, post_context: context } = await ctx.body();
+    if (!context || typeof context !== 'object' || Array.isArray(context)) throw httpError(400, 'post_context must be a JSON object');
+    const row = conversation(id);
+    row.post_context = { ...context };
+    return { ok: true, post_context: row.post_context };
+  });
+
   // { conversation, chunks: ["text", …] or text + parts, interval ms (default 150), from (default "bot") }:
   // the chunks go out as new-message frames with one id and growing `seq`;
   // the whole reply is stored once the last chunk is out.
