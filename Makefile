@@ -13,7 +13,7 @@ export QUILLMERE_LIVE_ORIGIN QUILLMERE_AUTH_SALT QUILLMERE_ASSET_SCHEME QUILLMER
 # Port of the platform simulator for `make run`.
 SIM_PORT ?= 8787
 
-.PHONY: setup build client host run test bench clean
+.PHONY: setup build client host run test bench package clean
 
 setup:
 	@bash scripts/setup.sh
@@ -41,6 +41,12 @@ test: setup
 
 bench: setup
 	@bash scripts/bench.sh
+
+# The Debian package of a build with the settings above (production by
+# default): build/quillmere_<version>_<arch>.deb.
+package: setup
+	@$(MAKE) --no-print-directory build
+	cpack -G DEB --config build/CPackConfig.cmake -B build
 
 clean:
 	rm -rf build build.cmake.log client/dist

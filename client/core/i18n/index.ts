@@ -12,6 +12,7 @@ export {
   dict,
   path,
   baseLang,
+  browserLanguage,
   pageName,
   type LangOption,
 } from './state';

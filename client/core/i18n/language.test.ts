@@ -25,6 +25,43 @@ const stored = () => ({
   last_browser_lang: localStorage.getItem('last_browser_lang'),
 });
 
+describe('browser language', () => {
+  // What navigator.language holds decides `browserLang` once, when the module loads.
+  it.each([
+    ['C', 'en'],
+    ['POSIX', 'en'],
+    ['', 'en'],
+    ['c', 'en'],
+    ['C.UTF-8', 'en'],
+    [undefined, 'en'],
+    ['en-US', 'en'],
+    ['pt_BR', 'pt'],
+    ['pt_BR.UTF-8', 'pt'],
+    ['de-AT', 'de'],
+    ['FIL', 'fil'],
+  ])('reported %j counts as %j', async (reported, expected) => {
+    vi.stubGlobal('navigator', { language: reported });
+    vi.resetModules();
+    const state = await import('./state');
+    expect(state.browserLang.value).toBe(expected);
+  });
+
+  it('a start under a POSIX locale is in English and asks for no translation', async () => {
+    // what an earlier start stored while it took "c" for a language
+    seed({ last_browser_lang: 'c', lslang: 'c' });
+    vi.stubGlobal('navigator', { language: 'C' });
+    vi.resetModules();
+    const fresh: I18n = await import('./index');
+    calls = stubPlatform(() => jsonResponse({}));
+    expect(fresh.startLanguage()).toBe('en');
+    expect(stored()).toEqual({ lslang: 'en', user_explicit_lang: null, last_browser_lang: 'en' });
+    expect(fresh.w('Open')).toBe('Open');
+    await vi.waitFor(() => expect(calls.some((c) => c.url.startsWith('/js/langs/'))).toBe(true));
+    // only the English list and key map; no page dictionary of a language "c"
+    expect(calls.map((c) => c.url).sort()).toEqual(['/js/langs/en.json', '/js/translate/index_enMd5.json']);
+  });
+});
+
 describe('language at start', () => {
   it.each([
     ['browser changed since last start: the browser wins and the hand-picked one is dropped', 'de',

@@ -7,14 +7,26 @@ export interface LangOption {
   label: string;
 }
 
-/** Two-letter base code of a language tag: "de-AT" → "de". */
+/** Two-letter base code of a language tag: "de-AT" → "de", "pt_BR" → "pt". */
 export function baseLang(code: unknown): string {
-  return String(code ?? '').split('-')[0].trim().toLowerCase();
+  return String(code ?? '').split(/[-_]/)[0].trim().toLowerCase();
+}
+
+/**
+ * Base code of the language a browser reports, "en" when the report is not a
+ * language tag. Web views started under a POSIX locale report "c" (or "C",
+ * "POSIX", "C.UTF-8"), and locale-style values such as "pt_BR.UTF-8" appear
+ * too; a language subtag is two or three letters, anything else is English.
+ */
+export function browserLanguage(reported: unknown): string {
+  const tag = String(reported ?? '').trim().split(/[.@]/)[0];
+  const code = baseLang(tag);
+  return /^[a-z]{2,3}$/.test(code) ? code : 'en';
 }
 
 function detectBrowserLang(): string {
   try {
-    return baseLang(globalThis.navigator?.language) || 'en';
+    return browserLanguage(globalThis.navigator?.language);
   } catch {
     return 'en';
   }

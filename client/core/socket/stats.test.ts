@@ -28,6 +28,7 @@ describe('connection statistics', () => {
     ['the record language, lower-case field', { ul: 'es' }, 'pt-BR', 'es'],
     ['the browser language, first part', {}, 'pt-BR', 'pt'],
     ['English without either', {}, '', 'en'],
+    ['English for a POSIX locale', {}, 'C', 'en'],
   ])('asks in %s', (_name, record, browser, expected) => {
     expect(statsLanguage(record, browser)).toBe(expected);
   });

@@ -5,6 +5,7 @@
 import type { Ref } from 'vue';
 import { readAnswer } from '../api/answer';
 import { pick, type Gvars } from '../stores/gvars';
+import { browserLang, browserLanguage } from '../i18n/state';
 
 export const STATS_URL = '/proc/connection-stats';
 export const STATS_MIN_GAP_MS = 15_000;
@@ -17,12 +18,11 @@ export interface StatsState {
   updatingStats: Ref<boolean>;
 }
 
-/** The record's language, else the browser's (first part, lower case), else "en". */
-export function statsLanguage(record: Gvars, browserLanguage: string | undefined): string {
+/** The record's language, else the browser's (base code; "en" when it is not a language tag). */
+export function statsLanguage(record: Gvars, browser: string | undefined): string {
   const fromRecord = pick<string>(record, 'UL', 'ul');
   if (typeof fromRecord === 'string') return fromRecord;
-  const browser = (browserLanguage ?? '').split('-')[0].toLowerCase();
-  return browser || 'en';
+  return browserLanguage(browser);
 }
 
 const isOffline = () => typeof navigator !== 'undefined' && navigator.onLine === false;
@@ -39,7 +39,7 @@ export function createConnectionStats(state: StatsState, record: () => Gvars) {
         method: 'POST',
         credentials: 'include',
         headers: { Accept: 'application/json', 'Content-Type': 'application/json' },
-        body: JSON.stringify({ ul: statsLanguage(record(), globalThis.navigator?.language) }),
+        body: JSON.stringify({ ul: statsLanguage(record(), browserLang.value) }),
       });
       const answer = await readAnswer(res);
       const rtt = answer?.rtt;

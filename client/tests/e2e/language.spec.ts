@@ -1,5 +1,5 @@
 import { test, expect, type Page, type Request } from '@playwright/test';
-import { openAccountMenu } from './session';
+import { openAccountMenu, signIn as signInAndWait } from './session';
 
 // The live origin the client was built with: the simulator (see playwright.config.ts).
 const simOrigin = `http://127.0.0.1:${process.env.QUILLMERE_SIM_PORT || 8787}`;
@@ -46,5 +46,27 @@ test.describe('an English browser', () => {
     expect(urls.filter((u) => /\/js\/translate\/[^/]*_en\.json|\/api\/translate/.test(u))).toEqual([]);
     // The start page's English key map is still loaded, from the live platform.
     expect(urls.some((u) => u.startsWith(`${simOrigin}/js/translate/`) && u.endsWith('_enMd5.json'))).toBe(true);
+  });
+});
+
+test.describe('a web view under a POSIX locale', () => {
+  // WebKitGTK started with LANG=C reports the language "c", which is no language tag.
+  test.beforeEach(async ({ page }) => {
+    await page.addInitScript(() => {
+      Object.defineProperty(Navigator.prototype, 'language', { get: () => 'c', configurable: true });
+      Object.defineProperty(Navigator.prototype, 'languages', { get: () => ['c'], configurable: true });
+    });
+  });
+
+  test('is in English and asks for no dictionary of a language "c"', async ({ page }) => {
+    const urls = record(page);
+    await signInAndWait(page);
+    await openAccountMenu(page);
+    await expect(page.getByTestId('sign-out')).toHaveText(/Sign Out/);
+    await expect.poll(() => urls.includes(`${simOrigin}/js/langs/en.json`)).toBe(true);
+    expect(urls.filter((u) => /\/js\/langs\/c\.json|\/js\/translate\/[^/]*_c\.json/.test(u))).toEqual([]);
+    const [lslang, lastBrowser] = await page.evaluate(() => [localStorage.getItem('lslang'), localStorage.getItem('last_browser_lang')]);
+    expect(lastBrowser).toBe('en');
+    expect([null, 'en']).toContain(lslang);
   });
 });

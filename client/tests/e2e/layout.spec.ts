@@ -125,3 +125,27 @@ test('changing the password refuses short passwords and codes, then succeeds', a
   await submit.click();
   await expect(dialog.getByText('Password Changed Successfully!')).toBeVisible();
 });
+
+test('the header shows the product logo, and its white variant for dark backgrounds is served', async ({ page }, info) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await signIn(page, ADMIN);
+  const logo = page.getByTestId('product-logo');
+  await expect(logo).toBeVisible();
+  // The demo background is light: dark items, the logo with dark lettering.
+  await expect(logo).toHaveAttribute('src', /\/img\/logo-with-icon-bg\.svg$/);
+  await expect.poll(() => logo.evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth > 0)).toBe(true);
+  const box = await logo.boundingBox();
+  expect(Math.round(box!.height)).toBe(32);
+  // Fetched by the page, from the origin it was loaded from.
+  for (const variant of ['/img/logo-with-icon-bg.svg', '/img/logo-with-icon-bg-white.svg']) {
+    const res = await page.evaluate(async (url) => {
+      const r = await fetch(url);
+      return { status: r.status, type: r.headers.get('content-type') ?? '', text: await r.text() };
+    }, variant);
+    expect(res.status, variant).toBe(200);
+    expect(res.type, variant).toMatch(/^image\/svg\+xml/);
+    expect(res.text, variant).toContain('Quillmere');
+  }
+  fs.mkdirSync(SHOTS, { recursive: true });
+  await page.screenshot({ path: path.join(SHOTS, `${info.project.name}-header-logo.png`), clip: { x: 0, y: 0, width: 1280, height: 90 } });
+});
