@@ -19,7 +19,7 @@ struct NewWindowCase {
   std::string target;
   std::string opener;
   bool link_click;
-  std::string frame_name;
+  bool popup_features;
   bool gesture;
   NewWindowVerdict verdict;
 };
@@ -27,47 +27,47 @@ struct NewWindowCase {
 TEST(NewWindowRule, LinksGoOutsidePopUpFlowsOpenInsideAndUnsafeAddressesNowhere) {
   using enum NewWindowVerdict;
   const std::vector<NewWindowCase> cases = {
-      {"link with target _blank", "https://example.com/doc.pdf", kLive, true, "_blank", true, default_handler},
-      {"link naming a frame is still a link", "https://example.com/", kBundle, true, "docs", true, default_handler},
-      {"window.open(url, '_blank')", "https://help.quillmere.io/reset", kBundle, false, "_blank", true, default_handler},
-      {"window.open(url) without a name", "http://example.com/", kLive, false, "", true, default_handler},
-      {"mailto link", "mailto:ann@example.com", kLive, true, "_blank", true, default_handler},
-      {"MAILTO in capitals", "MAILTO:ann@example.com", kLive, true, "_blank", true, default_handler},
-      {"tel opened by script", "tel:+15551234567", kBundle, false, "", true, default_handler},
-      {"named pop-up from the bundle", "https://accounts.example.com/o/oauth2/auth?x=1", kBundle, false,
-       "gmailLogin", true, child_window},
-      {"named pop-up from the live platform", "https://app.quillmere.io/proc/chan?a=o365oauth&g=4", kLive, false,
-       "o365Login", true, child_window},
-      {"named pop-up from a live subdomain", "https://login.example.com/", "https://eu.app.quillmere.io/", false,
-       "signin", true, child_window},
-      {"named pop-up from a foreign page goes outside", "https://login.example.com/",
-       "https://accounts.example.com/o/oauth2/auth", false, "next", true, default_handler},
-      {"named pop-up of a mailto address", "mailto:ann@example.com", kBundle, false, "compose", true,
+      {"link with target _blank", "https://example.com/doc.pdf", kLive, true, false, true, default_handler},
+      {"a link is a link even with pop-up features", "https://example.com/", kBundle, true, true, true, default_handler},
+      {"window.open(url, '_blank')", "https://help.quillmere.io/reset", kBundle, false, false, true, default_handler},
+      {"window.open(url) from the live platform", "http://example.com/", kLive, false, false, true, default_handler},
+      {"mailto link", "mailto:ann@example.com", kLive, true, false, true, default_handler},
+      {"MAILTO in capitals", "MAILTO:ann@example.com", kLive, true, false, true, default_handler},
+      {"tel opened by script", "tel:+15551234567", kBundle, false, false, true, default_handler},
+      {"pop-up from the bundle", "https://accounts.example.com/o/oauth2/auth?x=1", kBundle, false,
+       true, true, child_window},
+      {"pop-up from the live platform", "https://app.quillmere.io/proc/chan?a=o365oauth&g=4", kLive, false,
+       true, true, child_window},
+      {"pop-up from a live subdomain", "https://login.example.com/", "https://eu.app.quillmere.io/", false,
+       true, true, child_window},
+      {"pop-up from a foreign page goes outside", "https://login.example.com/",
+       "https://accounts.example.com/o/oauth2/auth", false, true, true, default_handler},
+      {"pop-up of a mailto address", "mailto:ann@example.com", kBundle, false, true, true,
        default_handler},
-      {"no user gesture", "https://example.com/", kLive, false, "_blank", false, refuse},
-      {"named pop-up without a gesture", "https://accounts.example.com/", kBundle, false, "gmailLogin", false,
+      {"no user gesture", "https://example.com/", kLive, false, false, false, refuse},
+      {"pop-up without a gesture", "https://accounts.example.com/", kBundle, false, true, false,
        refuse},
-      {"javascript:", "javascript:alert(1)", kLive, true, "_blank", true, refuse},
-      {"JavaScript: in mixed case", "JavaScript:alert(1)", kBundle, false, "x", true, refuse},
-      {"data:", "data:text/html,<p>hi", kLive, false, "_blank", true, refuse},
-      {"file:", "file:///etc/passwd", kLive, true, "_blank", true, refuse},
-      {"blob:", "blob:https://app.quillmere.io/1234", kLive, false, "", true, refuse},
-      {"about:blank", "about:blank", kBundle, false, "popup", true, refuse},
-      {"unknown scheme", "steam://run/1", kLive, true, "_blank", true, refuse},
-      {"the bundle's own scheme", "quillmere://bundle.localhost/index.html", kBundle, false, "x", true, refuse},
-      {"no scheme at all", "/relative/path", kLive, true, "_blank", true, refuse},
-      {"http without a host", "https://", kLive, true, "_blank", true, refuse},
+      {"javascript:", "javascript:alert(1)", kLive, true, false, true, refuse},
+      {"JavaScript: in mixed case", "JavaScript:alert(1)", kBundle, false, true, true, refuse},
+      {"data:", "data:text/html,<p>hi", kLive, false, true, true, refuse},
+      {"file:", "file:///etc/passwd", kLive, true, false, true, refuse},
+      {"blob:", "blob:https://app.quillmere.io/1234", kLive, false, true, true, refuse},
+      {"about:blank", "about:blank", kBundle, false, true, true, refuse},
+      {"unknown scheme", "steam://run/1", kLive, true, false, true, refuse},
+      {"the bundle's own scheme", "quillmere://bundle.localhost/index.html", kBundle, false, true, true, refuse},
+      {"no scheme at all", "/relative/path", kLive, true, false, true, refuse},
+      {"http without a host", "https://", kLive, false, true, true, refuse},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(classify_new_window(kProduction, {c.target, c.opener, c.link_click, c.frame_name, c.gesture}),
+    EXPECT_EQ(classify_new_window(kProduction, {c.target, c.opener, c.link_click, c.popup_features, c.gesture}),
               c.verdict)
         << c.what;
   }
 }
 
 TEST(NewWindowRule, ThePopUpOriginFollowsTheBuildsLiveOrigin) {
-  const NewWindowRequest from_dev{"https://accounts.example.com/", "http://127.0.0.1:8787/channels", false,
-                                  "gmailLogin", true};
+  const NewWindowRequest from_dev{"https://accounts.example.com/", "http://127.0.0.1:8787/channels", false, true,
+                                  true};
   EXPECT_EQ(classify_new_window(kDevelopment, from_dev), NewWindowVerdict::child_window);
   EXPECT_EQ(classify_new_window(kProduction, from_dev), NewWindowVerdict::default_handler);
 }

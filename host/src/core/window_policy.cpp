@@ -38,8 +38,7 @@ NewWindowVerdict classify_new_window(const bridge::AccessPolicy& policy, const N
   const std::string scheme = uri_scheme(request.target_url);
   if (scheme == "mailto" || scheme == "tel") return NewWindowVerdict::default_handler;
   if (!is_web(scheme) || !parse_url(request.target_url)) return NewWindowVerdict::refuse;
-  const bool named = !request.frame_name.empty() && request.frame_name != "_blank";
-  if (!request.link_click && named && is_client_page(policy, request.opener_url)) {
+  if (!request.link_click && request.popup_features && is_client_page(policy, request.opener_url)) {
     return NewWindowVerdict::child_window;
   }
   return NewWindowVerdict::default_handler;

@@ -20,7 +20,7 @@ struct NewWindowRequest {
   std::string_view target_url;  // the address to open
   std::string_view opener_url;  // the page that asks
   bool link_click = false;      // the user clicked a link (not a script call)
-  std::string_view frame_name;  // the target name; "" or "_blank" for a new tab
+  bool popup_features = false;  // the opener asked for a pop-up window, not a new tab
   bool user_gesture = false;    // the request comes from a click or key press
 };
 
@@ -37,12 +37,17 @@ enum class NewWindowVerdict {
 // 3. mailto: and tel: always go to the user's default handler.
 // 4. An http(s) address opens in a child window only when it is a pop-up
 //    flow of the client: a script (not a link click) from a page the host
-//    bridge permits (embedded bundle or live platform) opening a *named*
-//    window (not "_blank"), as the account-connection and sign-in pop-ups
-//    do; they report back through `window.opener`, which a child window
-//    sharing the session keeps and an outside browser would not.
+//    bridge permits (embedded bundle or live platform) asking for a pop-up
+//    window with a features string ("width=800,height=700", no location
+//    bar), as the account-connection and sign-in pop-ups do; they report
+//    back through `window.opener`, which a child window sharing the session
+//    keeps and an outside browser would not. `window.open(url, "_blank")`,
+//    with no features or only "noopener", asks for a new tab: a link.
 // 5. Every other http(s) address is a link: it goes to the default handler
 //    and never replaces the page.
+// The features are known only once WebKit has applied them to the new
+// window; until then `popup_features` may be taken as true to learn whether
+// the answer can be a child window at all (it changes no other verdict).
 NewWindowVerdict classify_new_window(const bridge::AccessPolicy& policy, const NewWindowRequest& request);
 
 enum class PermissionKind { notifications, microphone, camera, screen, other };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/start_mode.h"
+#include "core/window_policy.h"
 #include "platform/linux/app_shell.h"
 
 namespace qm::linux_host {
@@ -12,5 +13,9 @@ namespace qm::linux_host {
 // (libayatana-appindicator). Returns an error text when it cannot be built.
 std::optional<std::string> build_tray(DesktopApp& app, bool autostart_enabled, const SharedModeFlags& flags,
                                       std::function<void(bool)> set_autostart);
+
+// Asks the session bus whether a tray host will show the icon: the
+// StatusNotifier watcher's IsStatusNotifierHostRegistered property.
+TrayHostStatus read_tray_host_status();
 
 }  // namespace qm::linux_host
