@@ -180,5 +180,47 @@ TEST_F(DesktopTest, BundleFirstThenLiveWhenThePlatformAnswersAndWithoutATrayClos
   EXPECT_TRUE(first.running());
 }
 
+TEST_F(DesktopTest, WithATrayHostCloseHidesAndASecondStartBringsTheWindowBack) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (scripts/test.sh runs ctest under xvfb-run)";
+  XWindows x;
+  ASSERT_TRUE(x.open());
+  // A private session bus whose StatusNotifier watcher reports a tray host.
+  const std::string address = "unix:path=" + (home_ / "bus").string();
+  Child bus({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + address}, testing::environment_with({}),
+            (home_ / "bus.log").string());
+  ASSERT_TRUE(eventually([&] { return fs::exists(home_ / "bus"); }, 10s)) << read_text(home_ / "bus.log");
+  Child watcher({"/usr/bin/python3", QM_TRAY_WATCHER, (home_ / "items.txt").string()},
+                testing::environment_with({{"DBUS_SESSION_BUS_ADDRESS", address}}), (home_ / "watcher.log").string());
+  const auto watcher_up = [&] {
+    return std::system(("gdbus call --address '" + address +
+                        "' --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher"
+                        " --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher"
+                        " IsStatusNotifierHostRegistered > /dev/null 2>&1")
+                           .c_str()) == 0;
+  };
+  ASSERT_TRUE(eventually(watcher_up, 20s)) << read_text(home_ / "watcher.log");
+
+  const auto program_env = env({{"DBUS_SESSION_BUS_ADDRESS", address}});
+  Child first({QM_EXECUTABLE}, program_env, log().string());
+  ASSERT_TRUE(first.started());
+  unsigned long window = 0;
+  ASSERT_TRUE(eventually([&] { return (window = x.find_main()) != 0 && x.state(window).mapped; }, 60s))
+      << read_text(log());
+  // The tray icon registered with the watcher.
+  EXPECT_TRUE(eventually([&] { return !read_text(home_ / "items.txt").empty(); }, 20s));
+
+  // The icon can bring the window back, so closing hides it.
+  x.watch_window_manager_requests();
+  x.request_close(window);
+  EXPECT_TRUE(eventually([&] { return !x.state(window).mapped; }, 5s));
+  EXPECT_FALSE(x.iconify_requested(window));
+  EXPECT_TRUE(first.running());
+
+  Child second({QM_EXECUTABLE}, program_env, log().string());
+  EXPECT_EQ(second.wait_exit(3s), 0);
+  EXPECT_TRUE(eventually([&] { return x.state(window).mapped; }, 5s));
+  EXPECT_TRUE(first.running());
+}
+
 }  // namespace
 }  // namespace qm
