@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   libwebkit2gtk-4.1-dev libgtk-3-dev libayatana-appindicator3-dev
   libbrotli-dev brotli libgtest-dev
-  xvfb xauth x11-utils imagemagick desktop-file-utils dpkg-dev file
+  xvfb xauth x11-utils imagemagick desktop-file-utils dpkg-dev file dbus-daemon python3-gi
   g++-mingw-w64-x86-64-posix
   chromium nodejs npm
 )

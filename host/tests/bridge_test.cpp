@@ -31,7 +31,8 @@ class Bridge : public ::testing::Test {
     view_ = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
     install_host_bridge(content, *(window_ = new MainWindow(view_)));
-    apply_view_policies(view_);
+    app_.set_main_window(window_);
+    apply_view_policies(view_, app_);
     g_object_unref(content);
     g_object_unref(context);
   }
@@ -54,6 +55,7 @@ class Bridge : public ::testing::Test {
   static inline bool display_ = false;
   WebKitWebView* view_ = nullptr;
   MainWindow* window_ = nullptr;
+  DesktopApp app_;
 };
 
 TEST_F(Bridge, TheEmbeddedBundleIsServedAndAnswered) {

@@ -104,7 +104,7 @@ std::string shown_url(std::uint16_t inspector_port) {
   return listing->substr(start + marker.size(), end - start - marker.size());
 }
 
-TEST_F(DesktopTest, BundleFirstThenLiveWhenThePlatformAnswersAndASecondStartBringsTheWindowBack) {
+TEST_F(DesktopTest, BundleFirstThenLiveWhenThePlatformAnswersAndWithoutATrayCloseMinimises) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (scripts/test.sh runs ctest under xvfb-run)";
   if (!fs::exists(QM_SIMULATOR) || std::system("command -v node > /dev/null 2>&1") != 0) {
     GTEST_SKIP() << "needs node and " << QM_SIMULATOR;
@@ -160,16 +160,64 @@ TEST_F(DesktopTest, BundleFirstThenLiveWhenThePlatformAnswersAndASecondStartBrin
   EXPECT_TRUE(eventually([&] { return shown_url(inspector) == config::live_url(); }, 10s))
       << "shown: " << shown_url(inspector);
 
-  // Closing the window hides it; the process stays.
+  // There is no session bus here, so no tray host will show the icon:
+  // closing the window minimises it (asks the window manager to iconify it)
+  // instead of hiding it, and the process stays.
+  x.watch_window_manager_requests();
   x.request_close(window);
-  EXPECT_TRUE(eventually([&] { return !x.state(window).mapped; }, 5s));
+  EXPECT_TRUE(eventually([&] { return x.iconify_requested(window); }, 5s));
+  EXPECT_TRUE(x.state(window).mapped) << "the window must stay reachable, not hidden";
   EXPECT_TRUE(first.running());
 
-  // A second start hands over at once and the hidden window comes back.
+  // A second start hands over at once and brings the window forward.
+  x.focus_nothing();
+  ASSERT_FALSE(x.has_focus(window));
   const auto second_start = Clock::now();
   Child second({QM_EXECUTABLE}, program_env, log().string());
   EXPECT_EQ(second.wait_exit(3s), 0);
   EXPECT_LT(Clock::now() - second_start, 1s);
+  EXPECT_TRUE(eventually([&] { return x.state(window).mapped && x.has_focus(window); }, 5s));
+  EXPECT_TRUE(first.running());
+}
+
+TEST_F(DesktopTest, WithATrayHostCloseHidesAndASecondStartBringsTheWindowBack) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (scripts/test.sh runs ctest under xvfb-run)";
+  XWindows x;
+  ASSERT_TRUE(x.open());
+  // A private session bus whose StatusNotifier watcher reports a tray host.
+  const std::string address = "unix:path=" + (home_ / "bus").string();
+  Child bus({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + address}, testing::environment_with({}),
+            (home_ / "bus.log").string());
+  ASSERT_TRUE(eventually([&] { return fs::exists(home_ / "bus"); }, 10s)) << read_text(home_ / "bus.log");
+  Child watcher({"/usr/bin/python3", QM_TRAY_WATCHER, (home_ / "items.txt").string()},
+                testing::environment_with({{"DBUS_SESSION_BUS_ADDRESS", address}}), (home_ / "watcher.log").string());
+  const auto watcher_up = [&] {
+    return std::system(("gdbus call --address '" + address +
+                        "' --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher"
+                        " --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher"
+                        " IsStatusNotifierHostRegistered > /dev/null 2>&1")
+                           .c_str()) == 0;
+  };
+  ASSERT_TRUE(eventually(watcher_up, 20s)) << read_text(home_ / "watcher.log");
+
+  const auto program_env = env({{"DBUS_SESSION_BUS_ADDRESS", address}});
+  Child first({QM_EXECUTABLE}, program_env, log().string());
+  ASSERT_TRUE(first.started());
+  unsigned long window = 0;
+  ASSERT_TRUE(eventually([&] { return (window = x.find_main()) != 0 && x.state(window).mapped; }, 60s))
+      << read_text(log());
+  // The tray icon registered with the watcher.
+  EXPECT_TRUE(eventually([&] { return !read_text(home_ / "items.txt").empty(); }, 20s));
+
+  // The icon can bring the window back, so closing hides it.
+  x.watch_window_manager_requests();
+  x.request_close(window);
+  EXPECT_TRUE(eventually([&] { return !x.state(window).mapped; }, 5s));
+  EXPECT_FALSE(x.iconify_requested(window));
+  EXPECT_TRUE(first.running());
+
+  Child second({QM_EXECUTABLE}, program_env, log().string());
+  EXPECT_EQ(second.wait_exit(3s), 0);
   EXPECT_TRUE(eventually([&] { return x.state(window).mapped; }, 5s));
   EXPECT_TRUE(first.running());
 }

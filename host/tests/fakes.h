@@ -27,6 +27,7 @@ class FakeWindow : public Window {
   bool show() override { return record("show"); }
   bool hide() override { return record("hide"); }
   bool unminimize() override { return record("unminimize"); }
+  bool minimize() override { return record("minimize"); }
   bool set_focus() override { return record("focus"); }
   std::optional<bool> is_visible() override { return visible; }
   std::optional<bool> is_focused() override { return focused; }

@@ -160,13 +160,15 @@ TEST(TrayIcon, IgnoresEverythingButAReleasedLeftClick) {
   EXPECT_EQ(log.calls, Calls{});
 }
 
-TEST(WindowEvents, CloseHidesInsteadAndOtherEventsPassThrough) {
-  CallLog log;
-  FakeApp app(log);
-  EXPECT_TRUE(on_window_event(app.window, WindowEvent::close_requested));
-  EXPECT_EQ(log.calls, Calls{"hide"});
-  EXPECT_FALSE(on_window_event(app.window, WindowEvent::other));
-  EXPECT_EQ(log.calls, Calls{"hide"});
+TEST(WindowEvents, CloseHidesOrMinimisesInsteadAndOtherEventsPassThrough) {
+  for (const auto& [action, expected] : {std::pair{CloseAction::hide, "hide"}, {CloseAction::minimize, "minimize"}}) {
+    CallLog log;
+    FakeApp app(log);
+    EXPECT_TRUE(on_window_event(app.window, WindowEvent::close_requested, action));
+    EXPECT_EQ(log.calls, Calls{expected});
+    EXPECT_FALSE(on_window_event(app.window, WindowEvent::other, action));
+    EXPECT_EQ(log.calls, Calls{expected});
+  }
 }
 
 TEST(FocusMainWindow, MakesEveryRequestEvenWhenEarlierOnesFail) {

@@ -91,4 +91,52 @@ void XWindows::request_close(unsigned long window) {
   XFlush(display);
 }
 
+void XWindows::watch_window_manager_requests() {
+  ::Display* display = as_display(display_);
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  XSync(display, False);
+}
+
+bool XWindows::iconify_requested(unsigned long window) {
+  ::Display* display = as_display(display_);
+  const Atom change_state = XInternAtom(display, "WM_CHANGE_STATE", False);
+  XSync(display, False);
+  while (XPending(display) > 0) {
+    XEvent event{};
+    XNextEvent(display, &event);
+    if (event.type == ClientMessage && event.xclient.message_type == change_state &&
+        event.xclient.data.l[0] == IconicState) {
+      iconify_requests_.push_back(event.xclient.window);
+    }
+  }
+  for (const unsigned long requested : iconify_requests_) {
+    if (requested == window) return true;
+  }
+  return false;
+}
+
+void XWindows::focus_nothing() {
+  ::Display* display = as_display(display_);
+  XSetInputFocus(display, None, RevertToNone, CurrentTime);
+  XSync(display, False);
+}
+
+bool XWindows::has_focus(unsigned long window) {
+  ::Display* display = as_display(display_);
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  const ::Window root_window = DefaultRootWindow(display);
+  // The focus may sit on a child of the top-level window.
+  while (focus != 0 && focus != PointerRoot && focus != root_window) {
+    if (focus == window) return true;
+    ::Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, focus, &root, &parent, &children, &count) == 0) return false;
+    if (children != nullptr) XFree(children);
+    focus = parent;
+  }
+  return false;
+}
+
 }  // namespace qm::testing

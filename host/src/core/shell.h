@@ -19,6 +19,8 @@ class Window {
   virtual bool show() = 0;
   virtual bool hide() = 0;
   virtual bool unminimize() = 0;
+  // Iconifies the window to the taskbar; it stays mapped for the system.
+  virtual bool minimize() = 0;
   virtual bool set_focus() = 0;
   virtual std::optional<bool> is_visible() = 0;
   virtual std::optional<bool> is_focused() = 0;

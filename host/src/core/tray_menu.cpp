@@ -52,9 +52,13 @@ void on_tray_icon_event(App& app, const TrayIconEvent& event) {
   bring_forward(*window);
 }
 
-bool on_window_event(Window& window, WindowEvent event) {
+bool on_window_event(Window& window, WindowEvent event, CloseAction action) {
   if (event != WindowEvent::close_requested) return false;
-  (void)window.hide();
+  if (action == CloseAction::minimize) {
+    (void)window.minimize();
+  } else {
+    (void)window.hide();
+  }
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/shell.h"
 #include "core/start_mode.h"
+#include "core/window_policy.h"
 
 namespace qm {
 
@@ -55,7 +56,9 @@ void on_tray_icon_event(App& app, const TrayIconEvent& event);
 enum class WindowEvent { close_requested, other };
 
 // Close-to-hide: returns true when the shell must cancel the close (the
-// window has then been hidden). Registered for every window.
-bool on_window_event(Window& window, WindowEvent event);
+// window has then been hidden, or minimised when `action` says so because
+// no tray icon could bring a hidden window back). Registered for every
+// window.
+bool on_window_event(Window& window, WindowEvent event, CloseAction action);
 
 }  // namespace qm

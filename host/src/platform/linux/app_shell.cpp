@@ -63,6 +63,11 @@ bool MainWindow::unminimize() {
   return true;
 }
 
+bool MainWindow::minimize() {
+  gtk_window_iconify(GTK_WINDOW(window_));
+  return true;
+}
+
 bool MainWindow::set_focus() {
   // On X11 a request that does not come from a user event carries no
   // timestamp, and window managers then refuse to raise the window; the X

@@ -28,6 +28,7 @@ class MainWindow final : public Window {
   bool show() override;
   bool hide() override;
   bool unminimize() override;
+  bool minimize() override;
   bool set_focus() override;
   std::optional<bool> is_visible() override;
   std::optional<bool> is_focused() override;

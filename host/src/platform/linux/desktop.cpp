@@ -50,8 +50,13 @@ autostart::System autostart_system() {
           }};
 }
 
+// The tray host is asked at every close: a panel may come or go while the
+// program runs.
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-  return on_window_event(*static_cast<MainWindow*>(data), WindowEvent::close_requested) ? TRUE : FALSE;
+  return on_window_event(*static_cast<MainWindow*>(data), WindowEvent::close_requested,
+                         close_action(read_tray_host_status()))
+             ? TRUE
+             : FALSE;
 }
 
 }  // namespace
@@ -75,7 +80,7 @@ int run_desktop() {
   app->set_main_window(window);
   install_host_bridge(content, *window);
   g_signal_connect(window->gtk_window(), "delete-event", G_CALLBACK(on_delete_event), window);
-  apply_view_policies(view);
+  apply_view_policies(view, *app);
   (void)window->navigate(config::embedded_index_url());
 
   const autostart::System autostart = autostart_system();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/start_mode.h"
+#include "core/window_policy.h"
 #include "platform/linux/app_shell.h"
 
 namespace qm::linux_host {
@@ -24,5 +25,9 @@ struct BuiltTray {
   std::string icon_name;
 };
 const BuiltTray* built_tray();
+
+// Asks the session bus whether a tray host will show the icon: the
+// StatusNotifier watcher's IsStatusNotifierHostRegistered property.
+TrayHostStatus read_tray_host_status();
 
 }  // namespace qm::linux_host

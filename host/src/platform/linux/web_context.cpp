@@ -4,6 +4,7 @@
 
 #include "core/app_config.h"
 #include "platform/linux/asset_scheme.h"
+#include "platform/linux/view_policies.h"
 
 namespace qm::linux_host {
 namespace {
@@ -28,6 +29,7 @@ WebKitWebContext* create_web_context() {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
   register_asset_scheme(context);
+  seed_notification_permissions(context);
   return context;
 }
 
