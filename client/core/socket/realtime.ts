@@ -8,7 +8,6 @@ import { API_BASE_URL, storedToken } from '../api/config';
 import { readAnswer } from '../api/answer';
 import { w } from '../i18n';
 import { goToSignIn } from '../stores/navigation';
-import { signOutByServer } from '../stores/signout';
 import { pick, userEmail, userId, type Background, type Gvars } from '../stores/gvars';
 import { socketAddress } from './address';
 import { createConnection, RETRY_START_S, type SessionCheck } from './connection';
@@ -73,6 +72,8 @@ export interface RealtimeEnv {
   counters: UnreadCounters;
   fetchGvars(): Promise<void>;
   setBG(scope: 'user' | 'org', type: string, index: number | null | undefined, save?: boolean, customCss?: string, mode?: string): void;
+  /** The platform ended the session (a "signout" frame); the session store passes its sign-out path in. */
+  signOut(reason?: string | null): unknown;
 }
 
 /**
@@ -406,7 +407,7 @@ export function useRealtime(env: RealtimeEnv) {
       reapplyBackground();
     },
     reloadPage: () => window.location.reload(),
-    signOut: (reason) => void signOutByServer(reason),
+    signOut: (reason) => void env.signOut(reason),
   };
 
   const stats = createConnectionStats({ connectionStats, lastStatsTs, updatingStats }, () => gvars.value);
