@@ -20,7 +20,7 @@ function createRealtime(server, sim) {
   const held = new Set();
 
   server.on('upgrade', (req, socket, head) => {
-    if (sim.down && sim.stall) {
+    if (sim.down && (sim.stall || sim.blackhole)) {
       hold(req, socket, head);
       return;
     }

@@ -6,6 +6,7 @@
 import { ref, shallowRef, toRaw, type Ref, type ShallowRef } from 'vue';
 import { API_BASE_URL, storedToken } from '../api/config';
 import { readAnswer } from '../api/answer';
+import { SESSION_CHECK_TIMEOUT_MS, withDeadline } from '../api/deadline';
 import { w } from '../i18n';
 import { goToSignIn } from '../stores/navigation';
 import { pick, userEmail, userId, type Background, type Gvars } from '../stores/gvars';
@@ -113,20 +114,25 @@ export function senderName(rec: Gvars): string {
   return pick<string>(rec, 'UN', 'NAME', 'nf') ?? 'Colleague';
 }
 
-/** Asks the platform whether the session still lives after the socket closed. */
-export async function checkSession(): Promise<SessionCheck> {
-  let res: Response;
+/**
+ * Asks the platform whether the session still lives after the socket closed.
+ * A check that gets no answer in time counts as unreachable, so a silent
+ * network delays the next attempt instead of stopping reconnection.
+ */
+export async function checkSession(timeoutMs = SESSION_CHECK_TIMEOUT_MS): Promise<SessionCheck> {
   try {
-    // Only the platform itself can say; a stored answer from the offline cache must not.
-    res = await fetch('/proc2/amiloggedin', { headers: { Accept: 'application/json' }, cache: 'no-store' });
+    return await withDeadline(timeoutMs, async (signal) => {
+      // Only the platform itself can say; a stored answer from the offline cache must not.
+      const res = await fetch('/proc2/amiloggedin', { headers: { Accept: 'application/json' }, cache: 'no-store', signal });
+      // A gateway error page or a server failure says nothing about the session.
+      if (res.status >= 500) return 'unreachable';
+      const answer = await readAnswer(res);
+      if (answer === null) return 'unreachable';
+      return answer.ok === true ? 'live' : 'gone';
+    });
   } catch {
     return 'unreachable';
   }
-  // A gateway error page or a server failure says nothing about the session.
-  if (res.status >= 500) return 'unreachable';
-  const answer = await readAnswer(res);
-  if (answer === null) return 'unreachable';
-  return answer.ok === true ? 'live' : 'gone';
 }
 
 interface WsWindow {
