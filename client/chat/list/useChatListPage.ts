@@ -118,6 +118,7 @@ export function useChatListPage(options: { openNewChat?: (request: NewChatReques
   // ---- route ---------------------------------------------------------------------------
   const wantedId = (r: RouteLocationNormalizedLoaded) => queryText(r.params.id) || queryText(r.query.id);
   let openedFromRoute = '';
+  let newChatFromRoute = '';
 
   function applyOpeningRules(): void {
     const q = route.query;
@@ -135,6 +136,12 @@ export function useChatListPage(options: { openNewChat?: (request: NewChatReques
       }
       return;
     }
+    // A contact with no conversation yet ("/chat?newContactId=…"): the new-conversation dialog, once per address.
+    const newContactId = queryText(q.newContactId);
+    if (newContactId && !wanted && newContactId !== newChatFromRoute) {
+      newChatFromRoute = newContactId;
+      list.newChat(newContactId);
+    }
     if (wanted) {
       if (openedFromRoute !== wanted) {
         openedFromRoute = wanted;
@@ -151,7 +158,7 @@ export function useChatListPage(options: { openNewChat?: (request: NewChatReques
 
   // After the list is drawn: opening a conversation never delays the first rows.
   watch(list.sortedChats, applyOpeningRules, { flush: 'post' });
-  watch(() => [route.params.id, route.query.id, route.query.contactId], applyOpeningRules, { flush: 'post' });
+  watch(() => [route.params.id, route.query.id, route.query.contactId, route.query.newContactId], applyOpeningRules, { flush: 'post' });
 
   // Moving between "/chat" and "/chat-ai" keeps each path's selection for the way back.
   const remembered = new Map<string, string>();
