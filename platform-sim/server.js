@@ -121,6 +121,7 @@ async function start(opts = {}) {
     if (sim.down && !isControl) {
       if (sim.blackhole) {
         // Taken and never answered: only the caller giving up ends it.
+        sim.logRequest({ method: req.method, path: pathname, query: Object.fromEntries(url.searchParams), time: Date.now(), user: null, held: true });
         sim.heldRequests.add(req);
         req.socket.on('close', () => sim.heldRequests.delete(req));
         req.resume();

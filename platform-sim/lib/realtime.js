@@ -225,7 +225,7 @@ function createRealtime(server, sim) {
     return n;
   }
 
-  return { send, sendToUsers, measureRtt, dropAll, dropToken, releaseHeld, close, presenceWord, countFor, count: () => clients.size };
+  return { send, sendToUsers, measureRtt, dropAll, dropToken, releaseHeld, heldCount: () => held.size, close, presenceWord, countFor, count: () => clients.size };
 }
 
 module.exports = { createRealtime };

@@ -181,7 +181,8 @@ describe('taking the platform down', () => {
     assert.equal(await given, 'TimeoutError', 'only the caller giving up ends a request');
     assert.equal(await Promise.race([silent, new Promise((r) => setTimeout(() => r('pending'), 100))]), 'pending');
     assert.equal(opened, false);
-    assert.equal((await sim.json('/__sim/health')).body.down, true, 'control calls still answer');
+    const health = (await sim.json('/__sim/health')).body;
+    assert.deepEqual([health.down, health.held], [true, { requests: 1, sockets: 1 }], 'control calls still answer and count what is held');
 
     await sim.control('up');
     assert.equal(await silent, 'TypeError', 'a request held while silent fails once the platform is back');

@@ -34,7 +34,12 @@ function newMessageFrame(row, message) {
 function register(router, sim) {
   const post = (path, fn) => router.add('POST', path, fn);
 
-  router.add('GET', '/__sim/health', () => ({ ok: true, down: sim.down }));
+  // `held`: requests and socket attempts taken while down and not answered yet.
+  router.add('GET', '/__sim/health', () => ({
+    ok: true,
+    down: sim.down,
+    held: { requests: sim.heldRequests.size, sockets: sim.realtime.heldCount() },
+  }));
 
   // { stall: true } holds socket upgrades unanswered instead of refusing them;
   // { blackhole: true } also takes every HTTP request and never answers it.
