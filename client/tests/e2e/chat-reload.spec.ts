@@ -157,13 +157,18 @@ test('the header switches between the contact\'s conversations; newContactId ope
   expect(pair, 'a demo contact with two conversations').toBeTruthy();
   const [newest, other] = pair!;
 
-  await openConversation(page, other.id);
+  // Opened through the address: its row may be far down the list, outside what is drawn.
+  await signIn(page);
+  await page.goto(`/#/chat?id=${other.id}`);
+  await expect(page.getByTestId('conversation-name')).toHaveText(other.n);
   await page.getByTestId('contact-channels').click();
   const choices = page.getByTestId('contact-channel');
   await expect(choices).toHaveCount(2);
   await expect(choices.first()).toContainText('(Recent)');
+  const channel = (await choices.first().locator('.q-item__label').first().innerText()).replace('(Recent)', '').trim();
   await choices.first().click();
-  await expect(row(page, newest.id)).toHaveClass(/conv-row--selected/);
+  await expect(page).toHaveURL(new RegExp(`id=${newest.id}`));
+  await expect(page.getByTestId('contact-channels')).toContainText(channel);
 
   await page.goto(`/#/chat?newContactId=${newest.x}`);
   await expect(page.getByTestId('new-chat-dialog')).toBeVisible();
