@@ -80,6 +80,15 @@ describe('the text of each conversation', () => {
     expect(drafts.readDraft('c1')).toBe('written before going back to the list');
   });
 
+  it('shows a draft written from elsewhere for the open conversation', async () => {
+    const drafts = createDrafts();
+    const { c } = setup({ drafts });
+    drafts.writeDraft('c1', 'handed over from another page');
+    drafts.writeDraft('c2', 'not the open one');
+    await nextTick();
+    expect(c.newMsg.value).toBe('handed over from another page');
+  });
+
   it('a sent reply does not stay as the draft of the conversation that was left meanwhile', async () => {
     const drafts = createDrafts();
     const { c, row, type, key } = setup({ drafts });

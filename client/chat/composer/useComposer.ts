@@ -103,6 +103,14 @@ export function useComposer(row: Ref<ConversationRow | undefined>, box: Composer
     },
     { flush: 'sync' },
   );
+  // A draft put in from elsewhere for the open conversation (text handed over
+  // from another page) shows in the box.
+  watch(
+    () => drafts.readDraft(chatId.value),
+    (text) => {
+      if (chatId.value && text !== newMsg.value) newMsg.value = text;
+    },
+  );
 
   const typingTarget = () => (row.value ? { id: chatId.value, channel: str(row.value.c) } : null);
 
