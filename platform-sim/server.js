@@ -55,6 +55,9 @@ async function start(opts = {}) {
     down: false,
     // while down: hold socket upgrades instead of refusing them
     stall: false,
+    // while down: take every request and socket upgrade and never answer (a silent network)
+    blackhole: false,
+    heldRequests: new Set(),
     gvarsOverrides: {},
     failSends: false,
     loseAnswers: 0,
@@ -116,6 +119,14 @@ async function start(opts = {}) {
     const pathname = url.pathname;
     const isControl = pathname.startsWith('/__sim/');
     if (sim.down && !isControl) {
+      if (sim.blackhole) {
+        // Taken and never answered: only the caller giving up ends it.
+        sim.logRequest({ method: req.method, path: pathname, query: Object.fromEntries(url.searchParams), time: Date.now(), user: null, held: true });
+        sim.heldRequests.add(req);
+        req.socket.on('close', () => sim.heldRequests.delete(req));
+        req.resume();
+        return;
+      }
       // The platform is "down": no answer at all, so the caller sees a network error.
       req.socket.destroy();
       return;

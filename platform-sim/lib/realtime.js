@@ -20,7 +20,7 @@ function createRealtime(server, sim) {
   const held = new Set();
 
   server.on('upgrade', (req, socket, head) => {
-    if (sim.down && sim.stall) {
+    if (sim.down && (sim.stall || sim.blackhole)) {
       hold(req, socket, head);
       return;
     }
@@ -225,7 +225,7 @@ function createRealtime(server, sim) {
     return n;
   }
 
-  return { send, sendToUsers, measureRtt, dropAll, dropToken, releaseHeld, close, presenceWord, countFor, count: () => clients.size };
+  return { send, sendToUsers, measureRtt, dropAll, dropToken, releaseHeld, heldCount: () => held.size, close, presenceWord, countFor, count: () => clients.size };
 }
 
 module.exports = { createRealtime };

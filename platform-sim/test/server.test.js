@@ -169,6 +169,27 @@ describe('taking the platform down', () => {
     assert.equal((await sock.next((f) => f.a === 'presence')).presence !== undefined, true);
     sock.close();
   });
+
+  test('down as a black hole, requests and socket attempts are taken and never answered; up cuts the requests', async () => {
+    const { token } = await sim.login();
+    await sim.control('down', { blackhole: true });
+    const settled = (p) => p.then(() => 'answered', (e) => e.name);
+    const silent = settled(sim.fetch('/proc2/amiloggedin', { headers: { 'x-session-token': token } }));
+    const given = settled(sim.fetch('/proc2/amiloggedin', { signal: AbortSignal.timeout(200) }));
+    let opened = false;
+    const pending = sim.socket(token).then((s) => ((opened = true), s));
+    assert.equal(await given, 'TimeoutError', 'only the caller giving up ends a request');
+    assert.equal(await Promise.race([silent, new Promise((r) => setTimeout(() => r('pending'), 100))]), 'pending');
+    assert.equal(opened, false);
+    const health = (await sim.json('/__sim/health')).body;
+    assert.deepEqual([health.down, health.held], [true, { requests: 1, sockets: 1 }], 'control calls still answer and count what is held');
+
+    await sim.control('up');
+    assert.equal(await silent, 'TypeError', 'a request held while silent fails once the platform is back');
+    const sock = await pending;
+    sock.close();
+    assert.equal((await sim.fetch('/proc2/amiloggedin', { headers: { 'x-session-token': token } })).status, 200);
+  });
 });
 
 describe('request log and inbound messages', () => {

@@ -9,6 +9,7 @@ import { w } from '../../core/i18n';
 import { useGlobalStore } from '../../core/stores/global';
 import { orgName, userId as recordUserId } from '../../core/stores/gvars';
 import { OutboxService } from '../store';
+import { chatDrafts } from '../store/drafts';
 import { useThreadStore } from '../thread/threadStore';
 import { newTempId } from '../thread/model';
 import type { QuickReply, RichButton } from '../thread/richContent';
@@ -56,6 +57,7 @@ export function newChatListOf(list: ConversationList): NewChatList {
       loader.touch();
     },
     rename(oldId, newId, channel) {
+      chatDrafts.moveDraft(oldId, newId);
       const row = loader.byId(oldId);
       if (row) Object.assign(row, { id: newId }, channel ? { c: channel } : {});
       loader.touch();

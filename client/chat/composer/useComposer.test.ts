@@ -3,9 +3,10 @@ import { effectScope, nextTick, ref } from 'vue';
 import type { ConversationRow } from '../types';
 import type { ReplyRequest, SendHandle, DeliveryOutcome } from './sender';
 import { useComposer, type ComposerEnv, type PickerControls } from './useComposer';
+import { createDrafts, type Drafts } from '../store/drafts';
 
 /** A composer over fakes: a box whose caret the test sets, a sender that records and answers as told. */
-function setup(opts: { stored?: boolean; outcome?: DeliveryOutcome; colleague?: string; confirm?: boolean; staged?: number } = {}) {
+function setup(opts: { stored?: boolean; outcome?: DeliveryOutcome; colleague?: string; confirm?: boolean; staged?: number; drafts?: Drafts } = {}) {
   const row = ref<ConversationRow | undefined>({ id: 'c1', c: 'tw', n: '+14155550100', tc: '+14155550100' });
   let caret = { start: 0, end: 0 };
   const sent: ReplyRequest[] = [];
@@ -32,6 +33,7 @@ function setup(opts: { stored?: boolean; outcome?: DeliveryOutcome; colleague?: 
       openPaymentRequest: (r) => void payments.push(r),
     },
     setTimeout: (fn) => (fn(), 0),
+    drafts: opts.drafts ?? createDrafts(),
   };
   const scope = effectScope();
   const c = scope.run(() =>
@@ -49,29 +51,53 @@ function setup(opts: { stored?: boolean; outcome?: DeliveryOutcome; colleague?: 
 const settle = () => new Promise((r) => setTimeout(r, 0));
 
 describe('the text of each conversation', () => {
-  it('is kept in the row while another conversation is open, and survives a fresh row object for the same one', async () => {
-    const { c, row } = setup();
+  it('is kept as its draft while another conversation is open, whatever row objects the list hands over', async () => {
+    const drafts = createDrafts();
+    drafts.writeDraft('c2', 'kept from before');
+    const { c, row } = setup({ drafts });
     const first = row.value!;
     c.newMsg.value = 'half a reply';
-    row.value = { id: 'c2', c: 'wa', nm: 'kept from before' };
+    row.value = { id: 'c2', c: 'wa' };
     await nextTick();
-    expect(first.nm).toBe('half a reply');
+    expect(drafts.readDraft('c1')).toBe('half a reply');
     expect(c.newMsg.value).toBe('kept from before');
     row.value = { id: 'c2', c: 'wa' }; // the list replaced its row objects
     await nextTick();
     expect(c.newMsg.value).toBe('kept from before');
     c.newMsg.value = '';
-    row.value = first;
+    expect(drafts.allDrafts()).toEqual({ c1: 'half a reply' }); // an emptied box clears its draft
+    row.value = { ...first }; // a fresh object for the first conversation
     await nextTick();
     expect(c.newMsg.value).toBe('half a reply');
   });
 
-  it('stays with the conversation when the composer goes away with the selection', () => {
-    const { c, row, scope } = setup();
-    const shown = row.value!;
+  it('holds the text being typed, so it outlives the composer and anything reading the drafts sees it', () => {
+    const drafts = createDrafts();
+    const { c, scope } = setup({ drafts });
     c.newMsg.value = 'written before going back to the list';
+    expect(drafts.allDrafts()).toEqual({ c1: 'written before going back to the list' });
     scope.stop();
-    expect(shown.nm).toBe('written before going back to the list');
+    expect(drafts.readDraft('c1')).toBe('written before going back to the list');
+  });
+
+  it('shows a draft written from elsewhere for the open conversation', async () => {
+    const drafts = createDrafts();
+    const { c } = setup({ drafts });
+    drafts.writeDraft('c1', 'handed over from another page');
+    drafts.writeDraft('c2', 'not the open one');
+    await nextTick();
+    expect(c.newMsg.value).toBe('handed over from another page');
+  });
+
+  it('a sent reply does not stay as the draft of the conversation that was left meanwhile', async () => {
+    const drafts = createDrafts();
+    const { c, row, type, key } = setup({ drafts });
+    type('on its way');
+    key('Enter');
+    row.value = { id: 'c2', c: 'wa' }; // switched before the reply was stored
+    await settle();
+    expect(drafts.readDraft('c1')).toBe('');
+    expect(c.newMsg.value).toBe('');
   });
 });
 

@@ -1,11 +1,13 @@
 // The composer's state and operations for one chat page: the text of the
-// selected conversation (kept in its row's `nm` while another one is open),
+// selected conversation (kept as that conversation's draft while another one
+// is open),
 // keys, sending, the "/" picker, emojis, the compliance and long-link banners
 // and the suggestions other features put into the box. Everything outside
 // (stores, notices, dialogs, the DOM box) comes in through `ComposerEnv`.
 
-import { computed, onScopeDispose, reactive, ref, watch, type Ref } from 'vue';
+import { computed, reactive, ref, watch, type Ref } from 'vue';
 import type { ConversationRow } from '../types';
+import { chatDrafts, type Drafts } from '../store/drafts';
 import { rowId, text as str } from '../list/rows';
 import { autoFixCompliance, checkCompliance } from './compliance';
 import { isBlockedEmoji, type PickedEmoji } from './emoji';
@@ -50,6 +52,8 @@ export interface ComposerEnv {
   shorten(url: string, row: ConversationRow | undefined): Promise<ShortLink | null>;
   seams: ComposerSeams;
   setTimeout(fn: () => void, ms: number): unknown;
+  /** Where each conversation's unsent text is kept (the page-wide drafts when missing). */
+  drafts?: Drafts;
 }
 
 export function useComposer(row: Ref<ConversationRow | undefined>, box: ComposerBox, picker: Ref<PickerControls | null>, env: ComposerEnv) {
@@ -76,33 +80,37 @@ export function useComposer(row: Ref<ConversationRow | undefined>, box: Composer
   const showLongLink = computed(() => longLink.value !== '' && longLink.value !== dismissedLink.value);
 
   // ---- the text belongs to the selected conversation ------------------------------------
-  // Keyed by id: the list may hand over a fresh object for the same conversation.
-  let shownRow = row.value;
-  newMsg.value = str(shownRow?.nm);
-  function keepText(): void {
-    if (!shownRow) return;
-    if (newMsg.value) shownRow.nm = newMsg.value;
-    else delete shownRow.nm;
-  }
+  // Kept by conversation id outside the rows, as it is typed: the list may
+  // replace or rebuild the row objects at any time, and whatever reads the
+  // drafts (another conversation opened, a page hand-over) sees the text now.
+  const drafts = env.drafts ?? chatDrafts;
+  newMsg.value = drafts.readDraft(chatId.value);
   watch(
     chatId,
     (next, before) => {
       if (next === before) return;
-      keepText();
       env.typing.stop();
       closeSlashPicker();
-      shownRow = row.value;
-      newMsg.value = str(shownRow?.nm);
+      newMsg.value = drafts.readDraft(next);
       metaTag.value = '';
     },
     { flush: 'sync' },
   );
-  watch(row, (r) => {
-    if (r && rowId(r) === chatId.value) shownRow = r;
-  });
-  // The composer goes away with the selection (back to the list on a narrow
-  // screen, another page): the text stays with its conversation all the same.
-  onScopeDispose(keepText);
+  watch(
+    newMsg,
+    (value) => {
+      if (chatId.value) drafts.writeDraft(chatId.value, value);
+    },
+    { flush: 'sync' },
+  );
+  // A draft put in from elsewhere for the open conversation (text handed over
+  // from another page) shows in the box.
+  watch(
+    () => drafts.readDraft(chatId.value),
+    (text) => {
+      if (chatId.value && text !== newMsg.value) newMsg.value = text;
+    },
+  );
 
   const typingTarget = () => (row.value ? { id: chatId.value, channel: str(row.value.c) } : null);
 
@@ -174,7 +182,9 @@ export function useComposer(row: Ref<ConversationRow | undefined>, box: Composer
     await handle.stored;
     storing.value = false;
     if (newMsg.value === raw) newMsg.value = '';
-    delete conv.nm;
+    // A reply that was sent does not come back as the conversation's draft.
+    const convId = rowId(conv);
+    if (drafts.readDraft(convId) === raw) drafts.writeDraft(convId, '');
     const outcome = await handle.delivered;
     // Neither sent nor kept anywhere: the text goes back into an empty box.
     if (outcome.kind === 'not-stored' && row.value === conv && newMsg.value === '') newMsg.value = outgoing;

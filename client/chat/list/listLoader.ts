@@ -2,6 +2,11 @@
 // (only the newest answer is applied), infinite paging, searches, the lookup
 // of one conversation and a contact's conversations. Rows are plain objects
 // changed in place; `tick` tells views that something changed.
+//
+// A reload never empties the list while it waits: the shown rows stay until
+// the new page arrives (and stay for good when it cannot be had), and the
+// open conversation's row stays when the new page does not hold it, so the
+// thread and the composer beside the list are never taken away.
 
 import { ref, shallowRef } from 'vue';
 import type { ConversationRow } from '../types';
@@ -117,11 +122,30 @@ export function createListLoader(deps: ListLoaderDeps) {
     rows.value = next;
   }
 
-  async function loadPage(): Promise<void> {
+  /** The open conversation's loaded row when `incoming` does not hold it (it stays listed). */
+  function keptSelected(incoming: readonly ConversationRow[]): ConversationRow[] {
+    const selected = deps.selectedId();
+    if (!selected || incoming.some((r) => rowId(r) === selected)) return [];
+    const row = byId(selected);
+    return row ? [row] : [];
+  }
+
+  /** Puts `incoming` in place of the list, keeping the open conversation's row. */
+  function replaceRows(incoming: ConversationRow[]): void {
+    rows.value = keptSelected(incoming);
+    provisional.value = false;
+    append(incoming);
+  }
+
+  /**
+   * Loads the next page. `replace` (a reload from page 1) swaps the list for
+   * the answer only once it has arrived; a failed reload keeps the list shown.
+   */
+  async function loadPage(replace = false): Promise<void> {
     const mine = ++seq;
     const params = deps.params();
     if (params.noInboxSelected) {
-      rows.value = [];
+      rows.value = keptSelected([]);
       provisional.value = false;
       moreAllowed.value = false;
       loading.value = false;
@@ -135,16 +159,13 @@ export function createListLoader(deps: ListLoaderDeps) {
     if (mine !== seq) return; // a newer load started meanwhile
     inFlight = false;
     loading.value = false;
-    page = number;
     const failed = answer === null;
     const list = rowsOfAnswer(answer);
-    // Rows from the local store stand in until the platform answers; a failed
-    // first page leaves them shown.
-    if (provisional.value && !failed) {
-      rows.value = [];
-      provisional.value = false;
-    }
-    append(list);
+    if (!failed) page = number;
+    // Rows from the local store stand in until the platform answers, and so
+    // does the list before a reload; a failed answer leaves them shown.
+    if (!failed && (replace || provisional.value)) replaceRows(list);
+    else append(list);
     if (failed || list.length === 0 || list.length < (number === 1 ? FIRST_PAGE_SIZE : PAGE_SIZE)) moreAllowed.value = false;
     touch();
     deps.afterPage?.(rows.value);
@@ -167,17 +188,14 @@ export function createListLoader(deps: ListLoaderDeps) {
     return loadPage();
   }
 
-  /** Drops any page in flight and loads again from page 1. */
+  /** Drops any page in flight and loads again from page 1; the shown rows stay until it arrives. */
   function refreshChatsList(): Promise<void> {
     seq++;
     inFlight = false;
     page = 0;
     started.value = true;
-    provisional.value = false;
-    rows.value = [];
     moreAllowed.value = true;
-    touch();
-    return loadPage();
+    return loadPage(true);
   }
 
   /** Shows rows kept on the device while the list is still empty. */
@@ -215,13 +233,11 @@ export function createListLoader(deps: ListLoaderDeps) {
     const mine = ++seq;
     const list = rowsOfAnswer(await fetchFn(pageUrl(1, deps.params())));
     if (mine !== seq || !list.length) return false;
-    rows.value = [];
-    provisional.value = false;
+    replaceRows(list);
     page = 1;
     inFlight = false;
     loading.value = false;
     moreAllowed.value = list.length >= FIRST_PAGE_SIZE;
-    append(list);
     touch();
     return true;
   }
@@ -238,6 +254,14 @@ export function createListLoader(deps: ListLoaderDeps) {
     rows.value = [first, ...rows.value];
     touch();
     return first;
+  }
+
+  /** Lists a row shown from elsewhere (a search result) that the open conversation needs kept. */
+  function adopt(row: ConversationRow): void {
+    const id = rowId(row);
+    if (!id || byId(id)) return;
+    rows.value = [...rows.value, row];
+    touch();
   }
 
   /** A contact's conversations (by contact id, else phone or e-mail), added to the list. */
@@ -268,6 +292,7 @@ export function createListLoader(deps: ListLoaderDeps) {
     mergeFirstPage,
     replaceWithFirstPage,
     lookUp,
+    adopt,
     contactConversations,
     fetchJson: fetchFn,
   };

@@ -22,6 +22,7 @@ import { useThreadStore } from '../thread/threadStore';
 import { threadPrefetch } from '../thread/listBridge';
 import { createListRealtime } from './listRealtime';
 import { showMessageNotice, showNotice, showSystemNotification } from './notices';
+import { constituentIds } from './grouping';
 import { rowId, text } from './rows';
 import { useConversationList, type NewChatRequest } from './useConversationList';
 
@@ -59,6 +60,7 @@ export function useChatListPage(options: { openNewChat?: (request: NewChatReques
     showInAddress: (id) => void router.push({ path: base.value, query: { id } }).catch(() => undefined),
     notify: showNotice,
     openNewChat: options.openNewChat,
+    openMessages: (chatId, o) => void thread.loadConversation(chatId, { constituentIds: o.constituentIds, force: o.force }),
   });
 
   const open = (chatId: string) => void list.selectChat(chatId);
@@ -93,9 +95,30 @@ export function useChatListPage(options: { openNewChat?: (request: NewChatReques
     if (thread && markBubbleSent(thread, tempId, realId)) list.prefetch.threads.set(chatId, { ...thread });
   });
 
+  // ---- reconnection -------------------------------------------------------------------------
+  // Frames sent while the socket was down are lost: once it is back, the
+  // list's first page and the open conversation's messages are read again.
+  let hadSocket = global.connected;
+  watch(
+    () => global.connected,
+    (now) => {
+      if (!now) return;
+      if (!hadSocket) {
+        hadSocket = true;
+        return;
+      }
+      if (!list.started.value) return;
+      void list.loader.mergeFirstPage();
+      const shown = list.selectedRow.value;
+      const id = list.selectedId.value;
+      if (id) void thread.loadConversation(id, { constituentIds: shown ? constituentIds(shown) : [id], force: true });
+    },
+  );
+
   // ---- route ---------------------------------------------------------------------------
   const wantedId = (r: RouteLocationNormalizedLoaded) => queryText(r.params.id) || queryText(r.query.id);
   let openedFromRoute = '';
+  let newChatFromRoute = '';
 
   function applyOpeningRules(): void {
     const q = route.query;
@@ -113,6 +136,12 @@ export function useChatListPage(options: { openNewChat?: (request: NewChatReques
       }
       return;
     }
+    // A contact with no conversation yet ("/chat?newContactId=…"): the new-conversation dialog, once per address.
+    const newContactId = queryText(q.newContactId);
+    if (newContactId && !wanted && newContactId !== newChatFromRoute) {
+      newChatFromRoute = newContactId;
+      list.newChat(newContactId);
+    }
     if (wanted) {
       if (openedFromRoute !== wanted) {
         openedFromRoute = wanted;
@@ -129,7 +158,7 @@ export function useChatListPage(options: { openNewChat?: (request: NewChatReques
 
   // After the list is drawn: opening a conversation never delays the first rows.
   watch(list.sortedChats, applyOpeningRules, { flush: 'post' });
-  watch(() => [route.params.id, route.query.id, route.query.contactId], applyOpeningRules, { flush: 'post' });
+  watch(() => [route.params.id, route.query.id, route.query.contactId, route.query.newContactId], applyOpeningRules, { flush: 'post' });
 
   // Moving between "/chat" and "/chat-ai" keeps each path's selection for the way back.
   const remembered = new Map<string, string>();

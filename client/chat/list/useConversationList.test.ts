@@ -411,3 +411,106 @@ describe('realtime', () => {
     expect(ids(list.rows.value)).toEqual(ids(makeRows(2, 100)));
   });
 });
+
+describe('reloads keep what is shown', () => {
+  // Each way of reloading the list, driven against a list whose second row is open.
+  type Reload = (list: ReturnType<typeof mount>['list'], live: ReturnType<typeof createListRealtime>) => unknown;
+  const reloads: [string, Reload][] = [
+    ['a Status change', (list) => list.onDispositionChange(4)],
+    ['an Inbox change', (list) => list.onInboxesChange(['ib-sales'])],
+    ['a reset that reloads', (list) => (list.onDispositionChange(2), list.resetAllFilters())],
+    ['a reload command', (_list, live) => live.handleFrame({ b: 'reload_chats' })],
+    ['merged contacts', (_list, live) => live.handleFrame({ type: 'contacts_merged', primaryId: 'p', secondaryId: 's' })],
+  ];
+
+  function mountOpen(answer: (url: string) => unknown) {
+    let first = true;
+    const mounted = mount({
+      'a=listchat': (url) => (first ? ((first = false), pagedList(() => makeRows(3))(url)) : answer(url)),
+      'a=markread': () => ({}),
+      'a=rms': () => ({ ok: true, result: [] }),
+    });
+    const live = createListRealtime(mounted.list, { userId: () => 'u-me', orgId: () => 'org-1', hasFocus: () => true });
+    return { ...mounted, live };
+  }
+
+  test.each(reloads)('%s shows the old rows until the new page arrives, then keeps the open row beside it', async (_name, reload) => {
+    const page = held();
+    const { list, live } = mountOpen(() => page.promise);
+    await list.start();
+    await list.selectChat(idOf(2));
+    const open = list.selectedRow.value;
+    void reload(list, live);
+    await flush();
+    expect(ids(list.rows.value)).toEqual(ids(makeRows(3)));
+    expect(list.selectedRow.value).toBe(open);
+    page.release({ ok: true, result: makeRows(2, 500, { ds: 4, g: 'ib-sales', gr: ['ib-sales'] }) });
+    await flush();
+    expect(ids(list.rows.value).sort()).toEqual([idOf(2), ...ids(makeRows(2, 500))].sort());
+    expect(list.selectedId.value).toBe(idOf(2));
+    expect(list.selectedRow.value).toBe(open);
+  });
+
+  test.each(reloads.slice(0, 3))('%s that fails (offline) keeps the shown list', async (_name, reload) => {
+    const { list, live } = mountOpen(() => new TypeError('offline'));
+    await list.start();
+    await list.selectChat(idOf(2));
+    void reload(list, live);
+    await flush();
+    expect(ids(list.rows.value)).toEqual(ids(makeRows(3)));
+    expect(list.loading.value).toBe(false);
+    expect(list.selectedRow.value?.id).toBe(idOf(2));
+  });
+
+  test('a new page holding the open conversation gives it the fresh row, with no duplicate', async () => {
+    const { list } = mountOpen(() => ({ ok: true, result: [{ ...makeRows(1, 2)[0], b: 'fresh preview' }] }));
+    await list.start();
+    await list.selectChat(idOf(2));
+    list.onDispositionChange(0);
+    await flush();
+    expect(ids(list.rows.value)).toEqual([idOf(2)]);
+    expect(list.selectedRow.value?.b).toBe('fresh preview');
+  });
+
+  test('every inbox cleared empties the list, yet the open conversation stays open', async () => {
+    const { list } = mountOpen(() => ({ ok: true, result: [] }));
+    await list.start();
+    await list.selectChat(idOf(3));
+    list.clearAllInboxes();
+    await flush();
+    expect(ids(list.rows.value)).toEqual([idOf(3)]);
+    expect(list.sortedChats.value).toEqual([]);
+    expect(list.selectedRow.value?.id).toBe(idOf(3));
+  });
+
+  test('a conversation opened from a server search stays open when the search is cleared', async () => {
+    const found = makeRows(1, 700)[0];
+    const { list } = mount({ 'a=listchat': pagedList(() => makeRows(3)), 'qchat=': () => [found], 'a=markread': () => ({}), 'a=rms': () => ({ ok: true, result: [] }) });
+    await list.start();
+    list.onSearchResults('chat', 'customer 700');
+    await flush();
+    expect(ids(list.sortedChats.value)).toEqual([idOf(700)]);
+    await list.selectChat(idOf(700));
+    list.onSearchClear();
+    expect(list.selectedRow.value?.id).toBe(idOf(700));
+    expect(list.sortedChats.value.some((r) => r.id === idOf(700))).toBe(true);
+  });
+});
+
+describe('opening messages', () => {
+  test('opening asks for the messages; choosing the open conversation again forces a new read', async () => {
+    const openMessages = vi.fn();
+    const { list, platform } = mount({ 'a=listchat': pagedList(() => makeRows(3)), 'a=markread': () => ({}) }, { openMessages });
+    await list.start();
+    await list.selectChat(idOf(1));
+    await list.selectChat(idOf(1));
+    await list.selectChat(idOf(2));
+    expect(openMessages.mock.calls).toEqual([
+      [idOf(1), { constituentIds: [idOf(1)], force: false }],
+      [idOf(1), { constituentIds: [idOf(1)], force: true }],
+      [idOf(2), { constituentIds: [idOf(2)], force: false }],
+    ]);
+    // The page's opening is the thread store's: the list itself neither prefetches nor writes messages.
+    expect(platform.callsTo('a=rms')).toEqual([]);
+  });
+});

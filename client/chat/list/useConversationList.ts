@@ -51,6 +51,12 @@ export interface ListEnv {
   notify?(notice: NoticeRequest): void;
   /** Opens the new-conversation dialog (the composer's). */
   openNewChat?(request: NewChatRequest): void;
+  /**
+   * Opens a conversation's messages (the thread store's opening: loaded unless
+   * present, read again with `force`). Without it the list loads them into its
+   * own cache.
+   */
+  openMessages?(chatId: string, opts: { constituentIds: readonly string[]; force: boolean }): void;
 }
 
 /** How long live changes wait before the head of the list is written to the device. */
@@ -309,15 +315,23 @@ export function useConversationList(env: ListEnv) {
   /** Opens a conversation; `silent` leaves the address bar alone (an opening the user did not ask for). */
   async function selectChat(id: string, opts: { silent?: boolean } = {}): Promise<void> {
     if (!isSelectableId(id)) return;
-    if (selectedId.value && selectedId.value !== id) keptUnread.delete(selectedId.value);
+    const again = selectedId.value === id;
+    if (selectedId.value && !again) keptUnread.delete(selectedId.value);
     selectedId.value = id;
     panel.value = 2;
     if (!opts.silent) env.showInAddress?.(id);
-    if (isPlatformId(id) && !loader.byId(id) && !visibleRowFor(id)) await loader.lookUp(id);
+    const shown = visibleRowFor(id);
+    // A row known only from a search stays listed while it is open, so the
+    // thread keeps it when the search is cleared.
+    if (shown && !loader.byId(id) && !Array.isArray(shown._constituentIds)) loader.adopt(shown);
+    if (isPlatformId(id) && !loader.byId(id) && !shown) await loader.lookUp(id);
     if (selectedId.value !== id) return; // another conversation was chosen meanwhile
     const row = visibleRowFor(id);
     markRead(id, row);
-    for (const cid of row ? constituentIds(row) : [id]) void prefetch.prefetch(cid);
+    const ids = row ? constituentIds(row) : [id];
+    // Choosing the open conversation again reads its messages again.
+    if (env.openMessages) env.openMessages(id, { constituentIds: ids, force: again });
+    else for (const cid of ids) void prefetch.prefetch(cid);
   }
 
   /** Leaves the shown conversation (narrow screens: back to the list). */

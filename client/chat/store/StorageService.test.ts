@@ -1,6 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { openDB } from 'idb';
 import { reactive } from 'vue';
+import { ORG_SWITCH_EVENT, announceAndWait } from '../../core/stores/localData';
+import { SIGNOUT_EVENT } from '../../core/stores/signout';
 import { clearCacheOnSignout, createStorageService, DB_NAME, plainCopy, type StorageServiceApi } from './StorageService';
 import { freshIndexedDb } from './testFixtures';
 
@@ -186,6 +188,14 @@ describe('clearing', () => {
     await vi.waitFor(async () => expect(await storage.getCachedChats(ORG)).toEqual([]));
     expect(await storage.getCachedMessages('a')).toEqual([]);
     expect((await storage.getPendingOutboxMessages(ORG)).map((i) => i.tempId)).toEqual(['tmp-1']);
+  });
+
+  it.each([SIGNOUT_EVENT, ORG_SWITCH_EVENT])('hands its wipe to the announcer of %s, who waits for it', async (name) => {
+    const events = new EventTarget();
+    clearCacheOnSignout(storage, events);
+    await storage.saveCachedChats([{ id: 'a' }], ORG);
+    await announceAndWait(name, events);
+    expect(await storage.getCachedChats(ORG)).toEqual([]);
   });
 });
 

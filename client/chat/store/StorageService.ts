@@ -6,6 +6,8 @@
 // or an operation fails, it resolves to a neutral value (false, [] or null)
 // and the chat works without the cache.
 
+import { ORG_SWITCH_EVENT, waitUntilOf } from '../../core/stores/localData';
+import { SIGNOUT_EVENT } from '../../core/stores/signout';
 import { openDB, type DBSchema, type IDBPDatabase, type OpenDBCallbacks } from 'idb';
 import type { ConversationRow, MessageRecord } from '../types';
 import { chatOrgId } from './orgId';
@@ -330,9 +332,17 @@ export function createStorageService(options: StorageOptions = {}): StorageServi
   };
 }
 
-/** Empties the local caches whenever the client signs out (the outbox stays). */
+/**
+ * Empties the local caches whenever the client signs out or switches to
+ * another organisation (the outbox stays); the page waits for the wipe before
+ * it reloads.
+ */
 export function clearCacheOnSignout(storage: StorageServiceApi, target: EventTarget): () => void {
-  const onSignout = () => void storage.clearCache();
-  target.addEventListener('quillmere-signout', onSignout);
-  return () => target.removeEventListener('quillmere-signout', onSignout);
+  const onLeave = (e: Event) => waitUntilOf(e)(storage.clearCache());
+  target.addEventListener(SIGNOUT_EVENT, onLeave);
+  target.addEventListener(ORG_SWITCH_EVENT, onLeave);
+  return () => {
+    target.removeEventListener(SIGNOUT_EVENT, onLeave);
+    target.removeEventListener(ORG_SWITCH_EVENT, onLeave);
+  };
 }

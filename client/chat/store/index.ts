@@ -26,11 +26,13 @@ import {
 import { clearCacheOnSignout, createStorageService } from './StorageService';
 import { createOutboxService, type OutboxServiceApi } from './OutboxService';
 import { activeOrgId } from './orgId';
+import { setLocalDatabaseClearer } from '../../core/stores/signout';
 
 export * from './StorageService';
 export * from './OutboxService';
 export * from './orgId';
 export * from './bubbles';
+export * from './drafts';
 
 export const StorageService = createStorageService();
 
@@ -54,6 +56,8 @@ export const OutboxService: OutboxServiceApi = createOutboxService({
 });
 
 if (browserWindow) clearCacheOnSignout(StorageService, browserWindow);
+// "Sign Out" wipes the local database before it tells the platform.
+setLocalDatabaseClearer(() => StorageService.clearCache());
 
 /** Lets a component tree (or a test) use another outbox than the page-wide one. */
 export const outboxKey: InjectionKey<OutboxServiceApi> = Symbol('outbox');

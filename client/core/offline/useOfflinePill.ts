@@ -5,6 +5,7 @@
 // it is a fresh attempt of the socket.
 
 import { computed, ref, watch, type ComputedRef } from 'vue';
+import { SESSION_CHECK_TIMEOUT_MS, withDeadline } from '../api/deadline';
 import { readAnswer } from '../api/answer';
 import { API_BASE_URL } from '../api/config';
 import { OFFLINE_CACHE_HEADER } from '../api/offlineCache';
@@ -42,10 +43,13 @@ export interface OfflinePill {
  * can answer for a platform that is still unreachable; an answer marked as
  * coming from the offline cache is refused all the same.
  */
-export async function platformSessionLive(): Promise<boolean> {
-  const res = await fetch(API_BASE_URL + '/amiloggedin', { cache: 'no-store', headers: { Accept: 'application/json' } });
-  if (!res.ok || res.headers.has(OFFLINE_CACHE_HEADER)) return false;
-  return (await readAnswer(res))?.ok === true;
+export async function platformSessionLive(timeoutMs = SESSION_CHECK_TIMEOUT_MS): Promise<boolean> {
+  // No answer in time is no answer: the check ends (as a failure) so the pill can be asked again.
+  return withDeadline(timeoutMs, async (signal) => {
+    const res = await fetch(API_BASE_URL + '/amiloggedin', { cache: 'no-store', headers: { Accept: 'application/json' }, signal });
+    if (!res.ok || res.headers.has(OFFLINE_CACHE_HEADER)) return false;
+    return (await readAnswer(res))?.ok === true;
+  });
 }
 
 /** The window leaves the embedded bundle for the live client's chat page. */

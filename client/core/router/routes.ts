@@ -48,7 +48,9 @@ const ChatChild = { name: 'ChatConversation', render: () => null };
 export const routes: RouteRecordRaw[] = [
   {
     path: '/',
-    component: () => import('../layouts/GlassLayout.vue'),
+    // The chat workspace's device store comes with the signed-in frame on any
+    // page: it listens for sign-out and organisation switches to wipe itself.
+    component: () => Promise.all([import('../layouts/GlassLayout.vue'), import('../../chat/store')]).then(([layout]) => layout),
     meta: { requiresAuth: true },
     children: [
       { path: '', redirect: '/chat' },

@@ -6,9 +6,9 @@
 import { ref, shallowRef, toRaw, type Ref, type ShallowRef } from 'vue';
 import { API_BASE_URL, storedToken } from '../api/config';
 import { readAnswer } from '../api/answer';
+import { SESSION_CHECK_TIMEOUT_MS, withDeadline } from '../api/deadline';
 import { w } from '../i18n';
 import { goToSignIn } from '../stores/navigation';
-import { signOutByServer } from '../stores/signout';
 import { pick, userEmail, userId, type Background, type Gvars } from '../stores/gvars';
 import { socketAddress } from './address';
 import { createConnection, RETRY_START_S, type SessionCheck } from './connection';
@@ -73,6 +73,8 @@ export interface RealtimeEnv {
   counters: UnreadCounters;
   fetchGvars(): Promise<void>;
   setBG(scope: 'user' | 'org', type: string, index: number | null | undefined, save?: boolean, customCss?: string, mode?: string): void;
+  /** The platform ended the session (a "signout" frame); the session store passes its sign-out path in. */
+  signOut(reason?: string | null): unknown;
 }
 
 /**
@@ -112,20 +114,25 @@ export function senderName(rec: Gvars): string {
   return pick<string>(rec, 'UN', 'NAME', 'nf') ?? 'Colleague';
 }
 
-/** Asks the platform whether the session still lives after the socket closed. */
-export async function checkSession(): Promise<SessionCheck> {
-  let res: Response;
+/**
+ * Asks the platform whether the session still lives after the socket closed.
+ * A check that gets no answer in time counts as unreachable, so a silent
+ * network delays the next attempt instead of stopping reconnection.
+ */
+export async function checkSession(timeoutMs = SESSION_CHECK_TIMEOUT_MS): Promise<SessionCheck> {
   try {
-    // Only the platform itself can say; a stored answer from the offline cache must not.
-    res = await fetch('/proc2/amiloggedin', { headers: { Accept: 'application/json' }, cache: 'no-store' });
+    return await withDeadline(timeoutMs, async (signal) => {
+      // Only the platform itself can say; a stored answer from the offline cache must not.
+      const res = await fetch('/proc2/amiloggedin', { headers: { Accept: 'application/json' }, cache: 'no-store', signal });
+      // A gateway error page or a server failure says nothing about the session.
+      if (res.status >= 500) return 'unreachable';
+      const answer = await readAnswer(res);
+      if (answer === null) return 'unreachable';
+      return answer.ok === true ? 'live' : 'gone';
+    });
   } catch {
     return 'unreachable';
   }
-  // A gateway error page or a server failure says nothing about the session.
-  if (res.status >= 500) return 'unreachable';
-  const answer = await readAnswer(res);
-  if (answer === null) return 'unreachable';
-  return answer.ok === true ? 'live' : 'gone';
 }
 
 interface WsWindow {
@@ -406,7 +413,7 @@ export function useRealtime(env: RealtimeEnv) {
       reapplyBackground();
     },
     reloadPage: () => window.location.reload(),
-    signOut: (reason) => void signOutByServer(reason),
+    signOut: (reason) => void env.signOut(reason),
   };
 
   const stats = createConnectionStats({ connectionStats, lastStatsTs, updatingStats }, () => gvars.value);

@@ -3,8 +3,15 @@
 
 import { defineStore } from 'pinia';
 import { shallowRef } from 'vue';
-import { useGlobalStore } from '../stores/global';
 import type { Frame } from './frames';
+
+type FrameSender = (frame: Frame) => boolean;
+let frameSender: FrameSender | null = null;
+
+/** The session store registers how frames are sent (its socket); until then frames are dropped. */
+export function setFrameSender(fn: FrameSender | null): void {
+  frameSender = fn;
+}
 
 export const useWsStore = defineStore('wsstore', () => {
   // Frames are never changed after arrival: replacing the whole value is the
@@ -14,7 +21,7 @@ export const useWsStore = defineStore('wsstore', () => {
 
   /** Adds this window's instance (`in`) and the sender (`s`) when missing; dropped (false) while the socket is closed. */
   function sendWS(frame: Frame): boolean {
-    return useGlobalStore().sendWS(frame);
+    return frameSender ? frameSender(frame) : false;
   }
 
   return { msg, sendWS };

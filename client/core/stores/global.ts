@@ -16,9 +16,10 @@ import { goToSignIn } from './navigation';
 import { isNonEmptyObject, orgId, orgLogo, userEmail, userId, type Background, type Gvars } from './gvars';
 import { applyRecordLanguage, setLanguage, w } from '../i18n';
 import { startInactivityTracker as startTracker } from './inactivity';
-import { signOutForInactivity } from './signout';
+import { setSessionClearer, signOutByServer, signOutForInactivity } from './signout';
 import { useAlertCounters } from '../alerts';
 import { useRealtime } from '../socket/realtime';
+import { setFrameSender } from '../socket/wsstore';
 
 export const ACTIVE_ORG_KEY = 'quillmere_active_uos';
 export const SMART_REPLIES_KEY = 'quillmere_auto_smart_replies';
@@ -100,7 +101,7 @@ export const useGlobalStore = defineStore('global', () => {
   });
 
   // Connection marks, presence and connection statistics of the realtime socket.
-  const realtime = useRealtime({ gvars, gLoaded, instance, groups, counters: alerts, fetchGvars, setBG });
+  const realtime = useRealtime({ gvars, gLoaded, instance, groups, counters: alerts, fetchGvars, setBG, signOut: signOutByServer });
   const { connected, sendWS } = realtime;
 
   // ---- the record ---------------------------------------------------------
@@ -187,6 +188,10 @@ export const useGlobalStore = defineStore('global', () => {
     realtime.endRealtime();
     useAuthStore().clearAuth();
   }
+  // Every sign-out path forgets this session; the sign-out steps know it only through this hook.
+  setSessionClearer(clearSession);
+  // Pages send frames through the socket store, which reaches the socket through the store.
+  setFrameSender((frame) => useGlobalStore().sendWS(frame));
 
   function setInstance(): void {
     instance.value = format.randomStringSimple(20);

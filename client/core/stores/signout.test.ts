@@ -4,6 +4,7 @@ import { useGlobalStore } from './global';
 import { isSigningOut, setLocalDatabaseClearer, signOutByServer, signOutByUser, signOutForInactivity } from './signout';
 import { fakeFetch } from './fake-fetch';
 import { API_BASE_URL } from '../api/config';
+import { LOCAL_DATA_WAIT_MS, type LocalDataEventDetail } from './localData';
 
 let replaceLocation: ReturnType<typeof vi.fn>;
 let router: { replace: ReturnType<typeof vi.fn> };
@@ -98,5 +99,44 @@ describe('sign-out paths', () => {
     vi.spyOn(console, 'log').mockImplementation(() => {});
     await signOutByUser();
     expect(replaceLocation).toHaveBeenCalledTimes(2);
+  });
+
+  it.each([
+    ['the user', () => signOutByUser(), '/signin?loggedout=1'],
+    ['inactivity', () => signOutForInactivity(), '/signin?reason=inactivity'],
+  ])('signing out (%s) leaves the page only once the wipes handed back by listeners are done', async (_who, run, target) => {
+    fakeFetch({ '/signout': { ok: true } });
+    let finish!: () => void;
+    const wipe = new Promise<void>((r) => (finish = r));
+    const listener = (e: Event) => (e as CustomEvent<LocalDataEventDetail>).detail.waitUntil(wipe.then(() => steps.push('wiped')));
+    window.addEventListener('quillmere-signout', listener);
+    try {
+      const done = run();
+      await new Promise((r) => setTimeout(r, 20));
+      expect(replaceLocation).not.toHaveBeenCalled();
+      finish();
+      await done;
+      expect(steps.slice(-3)).toEqual(['wiped', 'router', 'location']);
+      expect(replaceLocation).toHaveBeenCalledWith(target);
+    } finally {
+      window.removeEventListener('quillmere-signout', listener);
+    }
+  });
+
+  it('a wipe that never settles holds the sign-out for at most the limit', async () => {
+    vi.useFakeTimers();
+    fakeFetch({ '/signout': { ok: true } });
+    const listener = (e: Event) => (e as CustomEvent<LocalDataEventDetail>).detail.waitUntil(new Promise(() => {}));
+    window.addEventListener('quillmere-signout', listener);
+    try {
+      const done = signOutForInactivity();
+      await vi.advanceTimersByTimeAsync(LOCAL_DATA_WAIT_MS - 1);
+      expect(replaceLocation).not.toHaveBeenCalled();
+      await vi.advanceTimersByTimeAsync(1);
+      await done;
+      expect(replaceLocation).toHaveBeenCalledWith('/signin?reason=inactivity');
+    } finally {
+      window.removeEventListener('quillmere-signout', listener);
+    }
   });
 });

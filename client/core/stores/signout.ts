@@ -1,10 +1,11 @@
 // The three ways a session ends (the user, inactivity, the server) and the
 // steps they share. The local part always completes; the platform is told
-// on a best-effort basis.
+// on a best-effort basis. What is cleared is registered from outside (the
+// session store, the features' device data), so nothing here depends on them.
 
 import { forgetSessionAnswers } from '../api/offlineCache';
 import { resolveApiUrl } from '../api/resolve';
-import { useGlobalStore } from './global';
+import { announceAndWait } from './localData';
 import { appRouter } from './navigation';
 
 export const SIGNOUT_EVENT = 'quillmere-signout';
@@ -17,10 +18,16 @@ interface SignOutWindow {
 
 type Clearer = () => Promise<unknown> | unknown;
 let clearLocalDatabase: Clearer | null = null;
+let clearSession: (() => void) | null = null;
 
 /** The local conversation store registers how it wipes itself on the user's own sign-out. */
 export function setLocalDatabaseClearer(fn: Clearer | null): void {
   clearLocalDatabase = fn;
+}
+
+/** The session store registers how it forgets the signed-in session. */
+export function setSessionClearer(fn: (() => void) | null): void {
+  clearSession = fn;
 }
 
 export function isSigningOut(): boolean {
@@ -73,7 +80,8 @@ interface SignOutSteps {
 
 async function signOut(steps: SignOutSteps): Promise<void> {
   setSigningOut(true);
-  window.dispatchEvent(new CustomEvent(SIGNOUT_EVENT));
+  // Listeners clear what they keep on the device; the page is not left before they are done.
+  const cleared = announceAndWait(SIGNOUT_EVENT);
   removeSessionKeys();
   forgetSessionAnswers();
   if (steps.clearDatabase && clearLocalDatabase) {
@@ -83,9 +91,10 @@ async function signOut(steps: SignOutSteps): Promise<void> {
       console.log('local database clear failed:', e);
     }
   }
-  useGlobalStore().clearSession();
+  clearSession?.();
   if (steps.delayMs > 0) await new Promise((r) => setTimeout(r, steps.delayMs));
   await tellPlatform(steps.reason);
+  await cleared;
   await goTo(steps.target);
 }
 

@@ -34,21 +34,34 @@ function newMessageFrame(row, message) {
 function register(router, sim) {
   const post = (path, fn) => router.add('POST', path, fn);
 
-  router.add('GET', '/__sim/health', () => ({ ok: true, down: sim.down }));
+  // `held`: requests and socket attempts taken while down and not answered yet.
+  router.add('GET', '/__sim/health', () => ({
+    ok: true,
+    down: sim.down,
+    held: { requests: sim.heldRequests.size, sockets: sim.realtime.heldCount() },
+  }));
 
-  // { stall: true } holds socket upgrades unanswered instead of refusing them.
+  // { stall: true } holds socket upgrades unanswered instead of refusing them;
+  // { blackhole: true } also takes every HTTP request and never answers it.
   post('/__sim/down', async (ctx) => {
-    const { stall } = await ctx.body();
+    const { stall, blackhole } = await ctx.body();
     sim.down = true;
-    sim.stall = stall === true;
+    sim.blackhole = blackhole === true;
+    sim.stall = stall === true || sim.blackhole;
     const dropped = sim.realtime.dropAll();
-    sim.log(`platform is down (HTTP answers withheld, sockets ${sim.stall ? 'held' : 'refused'})`);
-    return { ok: true, down: true, stall: sim.stall, dropped };
+    const how = sim.blackhole ? 'requests and sockets taken, never answered' : `HTTP answers withheld, sockets ${sim.stall ? 'held' : 'refused'}`;
+    sim.log(`platform is down (${how})`);
+    return { ok: true, down: true, stall: sim.stall, blackhole: sim.blackhole, dropped };
   });
 
   post('/__sim/up', () => {
     sim.down = false;
     sim.stall = false;
+    sim.blackhole = false;
+    // Requests taken while silent are cut (their callers see a network error);
+    // held socket attempts go on.
+    for (const req of sim.heldRequests) req.socket.destroy();
+    sim.heldRequests.clear();
     const released = sim.realtime.releaseHeld();
     sim.log('platform is up');
     return { ok: true, down: false, released };

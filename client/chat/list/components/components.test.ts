@@ -6,6 +6,7 @@ import type { ConversationRow as Row } from '../../types';
 import { defaultFilters } from '../filters';
 import { classifyRow } from '../urgency';
 import ChatFilterBar from './ChatFilterBar.vue';
+import ConversationPanel from './ConversationPanel.vue';
 import ConversationRow from './ConversationRow.vue';
 import ScrollChatList from './ScrollChatList.vue';
 import SearchBar from './SearchBar.vue';
@@ -190,5 +191,32 @@ describe('filter bar', () => {
     expect(label(busy, 'filter-window')).toBe('24h SLA: Expiring Soon (<2h)');
     expect(label(busy, 'filter-channel')).toBe('Channel (2)');
     expect(label(busy, 'filter-clear')).toContain('Clear All (4)');
+  });
+});
+
+describe('conversation panel header', () => {
+  const sms: Row = { id: 'a'.repeat(24), c: 'tw', n: 'Ava Stone', tc: '+14155550100', x: 'c'.repeat(24), d: 20 };
+  const mail: Row = { id: 'b'.repeat(24), c: 'gm', n: 'Ava Stone', tc: 'ava@stone.io', x: 'c'.repeat(24), d: 10 };
+
+  test('a contact with several conversations gets the "Contact Channels" switcher, newest marked Recent', async () => {
+    const switched: string[] = [];
+    const el = mount(ConversationPanel, { row: mail, contactChats: [sms, mail], onSwitch: (id: string) => switched.push(id) });
+    expect(byTest(el, 'conversation-channel')).toBeNull();
+    (byTest(el, 'contact-channels') as HTMLElement).click();
+    await vi.waitFor(() => expect(document.querySelectorAll('[data-testid="contact-channel"]')).toHaveLength(2));
+    const items = [...document.querySelectorAll<HTMLElement>('[data-testid="contact-channel"]')];
+    expect(items.map((i) => i.textContent!.replace(/\s+/g, ' ').trim())).toEqual([
+      expect.stringContaining('(Recent)'),
+      expect.not.stringContaining('Recent'),
+    ]);
+    expect(items[1].textContent).toContain('ava@stone.io');
+    items[0].click();
+    expect(switched).toEqual([sms.id]);
+  });
+
+  test('a single conversation shows its channel as a plain badge', () => {
+    const el = mount(ConversationPanel, { row: sms, contactChats: [sms] });
+    expect(byTest(el, 'contact-channels')).toBeNull();
+    expect(byTest(el, 'conversation-channel')).not.toBeNull();
   });
 });
