@@ -6,7 +6,7 @@
 const http = require('node:http');
 const path = require('node:path');
 
-const { sendJson, parseBody, parseCookies } = require('./lib/http');
+const { sendJson, parseBody, parseCookies, encodingError } = require('./lib/http');
 const { createStatic } = require('./lib/static');
 const { embeddedOriginMatcher, applyCors } = require('./lib/cors');
 const { createRouter } = require('./lib/router');
@@ -138,6 +138,14 @@ async function start(opts = {}) {
     const action = url.searchParams.get('a') || '';
     const found = router.match(req.method, pathname, action);
     if (found) {
+      // The platform takes each endpoint's body only in the encoding of its contract;
+      // the control interface takes whatever a test sends.
+      const wrongEncoding = isControl ? null : encodingError(req, found.encodings || (req.method === 'GET' ? ['query'] : null));
+      if (wrongEncoding) {
+        req.resume();
+        sendJson(res, 415, { ok: false, err: wrongEncoding });
+        return;
+      }
       let bodyPromise = null;
       const ctx = {
         req,
