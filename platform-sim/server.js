@@ -57,6 +57,7 @@ async function start(opts = {}) {
     stall: false,
     gvarsOverrides: {},
     failSends: false,
+    refuseNext: 0,
     loseAnswers: 0,
     pushDevices: new Map(), // user id -> [{ endpoint, keys, ua, created }]
     activeDevices: new Map(), // user id -> device id -> its last active heartbeat
@@ -89,6 +90,7 @@ async function start(opts = {}) {
       sim.state = loadState();
       sim.gvarsOverrides = {};
       sim.failSends = false;
+      sim.refuseNext = 0;
       sim.loseAnswers = 0;
       sim.pushDevices.clear();
       sim.activeDevices.clear();

@@ -65,6 +65,17 @@ describe('replies are stored once per temporary id', () => {
     assert.equal(body.loseAnswers, 0);
   });
 
+  test('refuseNext refuses that many sends as a carrier would, storing nothing, then sends go through again', async () => {
+    const row = sms();
+    await sim.control('chat', { refuseNext: 1 });
+    const refused = (await form('/proc/sendexternal', { id: 'tmp-r1', c: row.id, b: 'refused', channel: 'tw' })).body;
+    assert.deepEqual([refused.ok, refused.err, refused.code], [false, 'Carrier rejected the message', 30007]);
+    const taken = (await form('/proc/sendexternal', { id: 'tmp-r2', c: row.id, b: 'taken', channel: 'tw' })).body;
+    assert.equal(taken.ok, true);
+    assert.deepEqual((await replies(row.id)).map((r) => r.b), ['taken']);
+    assert.equal((await sim.control('chat', {})).body.refuseNext, 0);
+  });
+
   test('a client-made conversation id for a number the platform knows is answered with that conversation', async () => {
     const row = sms();
     const { body } = await form('/proc/sendexternal', { id: 'tmp-new', c: 'ch-' + 'a'.repeat(21), b: 'hello again', channel: 'tw', to: row.tc });

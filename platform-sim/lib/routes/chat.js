@@ -142,7 +142,8 @@ function register(router, sim) {
     }
     if (!canSee(state(), user, row)) throw httpError(403, 'Access denied');
     if (!text && !media) throw httpError(400, 'Message text is required');
-    if (sim.failSends) {
+    if (sim.failSends || sim.refuseNext > 0) {
+      if (!sim.failSends) sim.refuseNext--;
       return { failure: { ok: false, err: 'Carrier rejected the message', err2: 'failure simulated by the platform simulator', code: 30007 } };
     }
     const lastCustomer = row.last_customer_msg_at || row.d;
@@ -282,12 +283,14 @@ function register(router, sim) {
   }
 
   // { failSends: true } makes every send fail the way a carrier refusal does;
+  // { refuseNext: n } refuses only the next n sends that way;
   // { loseAnswers: n } withholds the answers of the next n stored replies.
   router.add('POST', '/__sim/chat', async (ctx) => {
     const b = await ctx.body();
     if (b.failSends !== undefined) sim.failSends = Boolean(b.failSends);
+    if (b.refuseNext !== undefined) sim.refuseNext = Math.max(0, Number(b.refuseNext) || 0);
     if (b.loseAnswers !== undefined) sim.loseAnswers = Math.max(0, Number(b.loseAnswers) || 0);
-    return { ok: true, failSends: Boolean(sim.failSends), loseAnswers: sim.loseAnswers || 0 };
+    return { ok: true, failSends: Boolean(sim.failSends), refuseNext: sim.refuseNext || 0, loseAnswers: sim.loseAnswers || 0 };
   });
 }
 
