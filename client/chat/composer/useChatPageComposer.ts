@@ -4,11 +4,11 @@
 // composer reads, and the thread's card buttons and quick-reply chips handed
 // to the composer to answer.
 
-import { provide, reactive, type Ref } from 'vue';
+import { provide, reactive, watch, type Ref } from 'vue';
 import { w } from '../../core/i18n';
 import { useGlobalStore } from '../../core/stores/global';
 import { orgName, userId as recordUserId } from '../../core/stores/gvars';
-import { OutboxService, NOT_STORED_TEXT, useOutbox } from '../store';
+import { OutboxService, NOT_STORED_TEXT, useOutbox, type OutboxItem } from '../store';
 import { useThreadStore } from '../thread/threadStore';
 import { newTempId } from '../thread/model';
 import type { QuickReply, RichButton } from '../thread/richContent';
@@ -100,6 +100,33 @@ export function useChatPageComposer(list: ConversationList, composer: Ref<Compos
   });
   const global = useGlobalStore();
   const newChatList = newChatListOf(list);
+
+  // Replies still kept on the device (waiting, or refused by the platform) are shown in
+  // their conversation once its thread is there, also after a reload: a refused reply
+  // keeps its Retry and Discard instead of waiting unseen.
+  const bubbleOf = (item: OutboxItem): MessageRecord => {
+    const failed = item.status === 'failed';
+    return {
+      id: item.tempId,
+      b: item.body,
+      d: Math.floor(item.queuedAt / 1000),
+      s: recordUserId(global.gvars) ?? '',
+      st: failed ? 'failed' : 'sending',
+      deliveryStatus: failed ? 'failed' : 'queued',
+      ...(failed ? { _error: true, err: item.error ?? '', _errorMsg: item.error ?? '', _retry: 'outbox' as const } : {}),
+    };
+  };
+  watch(
+    () => [list.selectedId.value, !!thread.messagesOf(list.selectedId.value)] as const,
+    async ([chatId, loaded]) => {
+      if (!chatId || !loaded) return;
+      for (const item of await outbox.itemsOf(chatId)) {
+        if (list.selectedId.value !== chatId || thread.messagesOf(chatId)?.[item.tempId]) continue;
+        thread.addOptimistic(chatId, bubbleOf(item));
+      }
+    },
+    { immediate: true },
+  );
 
   // A conversation started while the platform could not be reached gets the
   // platform's id once its first reply is sent: the row, its thread, the

@@ -92,7 +92,7 @@ export interface OutboxServiceApi {
   retryMessage(tempId: string): Promise<boolean>;
   /** A failed (or queued) reply is given up and removed. */
   discardMessage(tempId: string): Promise<boolean>;
-  /** The organisation's stored items of one conversation (queued and failed), oldest first. */
+  /** The organisation's stored items of one conversation (queued and failed, none being sent directly), oldest first. */
   itemsOf(chatId: string): Promise<OutboxItem[]>;
   /** Whether items of the conversation wait in the outbox (held ones and `except` aside). */
   hasQueued(chatId: string, except?: string): Promise<boolean>;
@@ -257,7 +257,8 @@ export function createOutboxService(deps: OutboxDeps): OutboxServiceApi {
   async function itemsOf(chatId: string): Promise<OutboxItem[]> {
     const org = currentOrg();
     if (!org || !chatId) return [];
-    return (await storage.getPendingOutboxMessages(org)).filter((item) => item.chatId === chatId && !delivered.has(item.tempId));
+    // Replies being sent directly in this page life already have their bubble.
+    return (await storage.getPendingOutboxMessages(org)).filter((item) => item.chatId === chatId && !delivered.has(item.tempId) && !held.has(item.tempId));
   }
 
   async function hasQueued(chatId: string, except = ''): Promise<boolean> {

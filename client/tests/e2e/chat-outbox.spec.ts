@@ -1,0 +1,120 @@
+// What the outbox does with a reply against the platform simulator: a social
+// card written offline reaches the platform with everything it carried, and a
+// reply the platform refuses shows "Not sent" with Retry and Discard without
+// holding back the replies written after it.
+
+import { test, expect } from '@playwright/test';
+import { freshPlatformForEachTest, pageErrors, sim, simOrigin } from './session';
+import { box, bubbleWith, conversationsOf, inbound, messageById, openConversation, sendReply, storedReplies } from './composeSteps';
+
+test.describe.configure({ timeout: 120_000 });
+
+freshPlatformForEachTest();
+
+test('a product card written offline arrives with its social fields when the connection returns', async ({ page, context, request }, info) => {
+  test.skip(info.project.name !== 'live', 'the outbox behaves the same in both modes');
+  const errors = pageErrors(page);
+  // A Facebook customer who wrote just now: inside the messaging window.
+  const id = await inbound(request, { channel: 'fb', handle: 'psid-outbox-1', name: 'Maren Holt', text: 'Do you have the shell in green?' });
+  await openConversation(page, id);
+  await expect(box(page)).toBeEnabled();
+
+  await context.setOffline(true);
+  await page.getByTestId('meta-actions-button').click();
+  const actions = page.getByTestId('meta-quick-actions');
+  await expect(actions).toBeVisible();
+  await actions.getByTestId('meta-action-send').click();
+  await expect(actions).toHaveCount(0);
+  const card = page.getByTestId('thread-message').filter({ hasText: '[Product Card]' });
+  await expect(card.getByTestId('status-mark')).toHaveAttribute('data-status', 'sending');
+  await expect(card).toContainText('Waiting to send');
+  expect(await storedReplies(request, id)).toEqual([]);
+  await page.screenshot({ path: info.outputPath('card-queued.png') });
+
+  await context.setOffline(false);
+  await expect.poll(async () => (await storedReplies(request, id)).length, { timeout: 30_000 }).toBe(1);
+  const [reply] = await storedReplies(request, id);
+  // Sent with the composer's own request (its temporary id), not reduced to its text.
+  expect(reply.via).toBe('sendexternal');
+  expect(reply.tempId).toMatch(/^tmp-/);
+  const stored = (await (await request.get(`${simOrigin}/__sim/conversation?id=${id}`)).json()) as { messages: Array<Record<string, unknown>> };
+  const message = stored.messages.find((m) => m.id === reply.id)!;
+  expect(message.b).toMatch(/^\[Product Card\] /);
+  expect(message.meta_product).toMatchObject({ title: expect.any(String) });
+  expect(String((message.meta_product as { title: string }).title)).not.toBe('');
+  await expect(messageById(page, reply.id).getByTestId('status-mark')).toHaveAttribute('data-status', /^(sent|delivered|read)$/);
+  expect(errors).toEqual([]);
+});
+
+test('a reply the platform refuses shows "Not sent" with Retry, does not hold the next one, and Retry sends it', async ({ page, context, request }, info) => {
+  test.skip(info.project.name !== 'live', 'the outbox behaves the same in both modes');
+  const errors = pageErrors(page);
+  const [sms] = await conversationsOf(request, 'tw');
+  await openConversation(page, sms.id);
+
+  // Both written offline; the platform refuses the first when they go out.
+  await context.setOffline(true);
+  await sendReply(page, 'Your order ships Monday');
+  await sendReply(page, 'Tracking follows by e-mail');
+  await sim(request, '/__sim/chat', { refuseNext: 1 });
+  await context.setOffline(false);
+
+  const refused = bubbleWith(page, 'Your order ships Monday');
+  const notSent = refused.getByTestId('message-not-sent');
+  await expect(notSent).toContainText('Not sent');
+  await expect(notSent).toContainText('Carrier rejected the message');
+  await expect(refused.getByTestId('status-mark')).toHaveAttribute('data-status', 'failed');
+  // The reply written after it went out all the same.
+  await expect.poll(async () => (await storedReplies(request, sms.id)).map((r) => r.b), { timeout: 30_000 }).toEqual(['Tracking follows by e-mail']);
+  await page.screenshot({ path: info.outputPath('refused.png') });
+
+  const retry = notSent.getByRole('button', { name: 'Retry' });
+  await expect(notSent.getByRole('button', { name: 'Discard' })).toBeVisible();
+  await retry.focus();
+  await page.keyboard.press('Enter');
+  await expect.poll(async () => (await storedReplies(request, sms.id)).map((r) => r.b), { timeout: 30_000 }).toEqual([
+    'Tracking follows by e-mail',
+    'Your order ships Monday',
+  ]);
+  const replies = await storedReplies(request, sms.id);
+  await expect(messageById(page, replies[1].id).getByTestId('status-mark')).toHaveAttribute('data-status', /^(sent|delivered)$/);
+  await expect(page.getByTestId('message-not-sent')).toHaveCount(0);
+  await expect(page.getByText('Waiting to send')).toHaveCount(0);
+  expect(errors).toEqual([]);
+});
+
+test('Discard takes a refused reply away for good', async ({ page, request }, info) => {
+  test.skip(info.project.name !== 'live', 'the outbox behaves the same in both modes');
+  const [sms] = await conversationsOf(request, 'tw');
+  await openConversation(page, sms.id);
+  await sim(request, '/__sim/chat', { refuseNext: 1 });
+  await sendReply(page, 'Sent to the wrong customer');
+  const refused = bubbleWith(page, 'Sent to the wrong customer');
+  await expect(refused.getByTestId('message-not-sent')).toContainText('Carrier rejected the message');
+  // Kept on the device: after a reload it is shown again, still offering Retry and Discard.
+  await page.reload();
+  await expect(refused.getByTestId('message-not-sent')).toContainText('Carrier rejected the message', { timeout: 30_000 });
+  // A pointer click while the composer has the focus (it collapses when it loses it).
+  await box(page).click();
+  await expect(box(page)).toBeFocused();
+  await refused.getByRole('button', { name: 'Discard' }).click();
+  await expect(bubbleWith(page, 'Sent to the wrong customer')).toHaveCount(0);
+  // Nothing of it is left on the device to be sent later, or shown again.
+  await page.evaluate(() => window.dispatchEvent(new Event('online')));
+  await sendReply(page, 'Sorry, ignore that');
+  await expect.poll(async () => (await storedReplies(request, sms.id)).map((r) => r.b), { timeout: 30_000 }).toEqual(['Sorry, ignore that']);
+  await page.reload();
+  await expect(bubbleWith(page, 'Sorry, ignore that')).toBeVisible({ timeout: 30_000 });
+  await expect(bubbleWith(page, 'Sent to the wrong customer')).toHaveCount(0);
+  const left = await page.evaluate(
+    () =>
+      new Promise<number>((resolve) => {
+        const open = indexedDB.open('QuillmereClientDB');
+        open.onsuccess = () => {
+          const all = open.result.transaction('outbox').objectStore('outbox').getAll();
+          all.onsuccess = () => resolve(all.result.length);
+        };
+      }),
+  );
+  expect(left).toBe(0);
+});
