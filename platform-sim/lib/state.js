@@ -19,8 +19,9 @@ function newId(nowSec = Math.floor(Date.now() / 1000)) {
 
 const nowSec = () => Math.floor(Date.now() / 1000);
 
-// The id of a user's assistant conversation: "ai" and the user id, fixed so tests can name it.
-const aiConversationId = (uid) => `ai${uid}`;
+// The id of a user's assistant conversation: 24 hexadecimal digits like every
+// platform id, derived from the user id so it stays the same across resets.
+const aiConversationId = (uid) => crypto.createHash('sha256').update(`ai:${uid}`).digest('hex').slice(0, 24);
 
 function loadState() {
   const meta = readFixture('meta.json');
@@ -45,13 +46,14 @@ function loadState() {
     messages.set(rest.id, list.map((m) => shiftTimes(m, ['d'])));
   }
 
-  // Every user has a conversation with the assistant (channel "ai"), their own.
+  // Every user has a conversation with the assistant (channel "ai"), their own;
+  // the assistant writes as the other party ("rcvd"), like a customer.
   const aiStart = nowSec() - 3600;
   for (const [k, u] of users.entries()) {
     const id = aiConversationId(u.id);
     const greeting = `Hi ${u.first || u.name}, I am your assistant. Ask me about your customers or your day.`;
     conversations.set(id, { id, c: 'ai', oc: 'ai', n: 'AI Assistant', tc: 'ai', u: u.id, gr: [u.id], g: u.id, b: greeting, d: aiStart + k, ur: 0, ds: 1 });
-    messages.set(id, [{ id: newId(aiStart + k), c: id, b: greeting, d: aiStart + k, s: 'ai', oc: 'ai', os: org.id, st: 'read' }]);
+    messages.set(id, [{ id: newId(aiStart + k), c: id, b: greeting, d: aiStart + k, s: 'rcvd', oc: 'ai', os: org.id, st: 'read' }]);
   }
 
   const state = {

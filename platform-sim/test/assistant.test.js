@@ -19,6 +19,10 @@ describe('assistant conversations', () => {
     const agent = await sim.login(AGENT);
     const [row] = await list(agent.token);
     assert.deepEqual([row.c, row.u, row.n], ['ai', agent.uid, 'AI Assistant']);
+    // The list's inbox filter does not hide it: it belongs to no inbox.
+    const inboxes = sim.sim.state.inboxes.map((b) => b.id).join(',');
+    const filtered = (await sim.json(`/proc2/chat?a=listchat&lf=50&l=100&p=1&ds=1&igs=${inboxes}&c=ai`, { headers: { 'x-session-token': agent.token } })).body.result;
+    assert.deepEqual(filtered.map((r) => r.id), [row.id]);
     const messages = (await sim.json(`/proc2/chat?a=rms&lf=50&l=100&p=1&h_id=${row.id}`, { headers: { 'x-session-token': agent.token } })).body.result;
     assert.equal(messages.length, 1);
     assert.match(messages[0].b, /assistant/);
@@ -39,14 +43,14 @@ describe('assistant conversations', () => {
 
     const replaced = await mine.next((f) => f.ri === 'tmp-ask-1');
     assert.deepEqual([replaced.c, replaced.b, replaced.s, replaced.oc], [row.id, 'What is open today?', agent.uid, 'ai-ge']);
-    const answer = await mine.next((f) => f.c === row.id && f.s === 'ai');
+    const answer = await mine.next((f) => f.c === row.id && f.s === 'rcvd');
     assert.deepEqual([answer.chan, answer.oc, 'ri' in answer], ['ai', 'ai', false]);
     assert.match(answer.b, /What is open today\?/);
     assert.ok(mine.frames.indexOf(replaced) < mine.frames.indexOf(answer), 'the replacement comes first');
     await mySecondWindow.next((f) => f.i === answer.i);
 
     const stored = (await sim.json(`/__sim/conversation?id=${row.id}`)).body.messages.map((m) => [m.s, m.b]);
-    assert.deepEqual(stored.slice(-2), [[agent.uid, 'What is open today?'], ['ai', answer.b]]);
+    assert.deepEqual(stored.slice(-2), [[agent.uid, 'What is open today?'], ['rcvd', answer.b]]);
     const replies = (await sim.json(`/__sim/replies?conversation=${row.id}`)).body.replies;
     assert.deepEqual(replies.map((r) => [r.tempId, r.via]), [['tmp-ask-1', 'socket']]);
     assert.equal(teammate.frames.some((f) => f.c === row.id), false);

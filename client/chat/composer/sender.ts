@@ -27,7 +27,7 @@ export const OFFLINE_NOTICE = 'Offline: Message saved to outbox and will send on
 export const OFFLINE_NOTICE_MS = 2500;
 export const FAILURE_NOTICE_MS = 7000;
 /** Shown on an assistant reply whose socket frame could not leave. */
-export const SOCKET_NOT_SENT_TEXT = 'Not sent: no connection to the platform. Retry once you are back online.';
+export const SOCKET_NOT_SENT_TEXT = 'No connection to the platform. Retry once you are back online.';
 /** A send that has not answered by then counts as failed on the way; the outbox retries it. */
 export const SEND_TIMEOUT_MS = 30_000;
 

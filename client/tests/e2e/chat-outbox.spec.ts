@@ -5,7 +5,7 @@
 
 import { test, expect } from '@playwright/test';
 import { freshPlatformForEachTest, pageErrors, sim, simOrigin } from './session';
-import { box, bubbleWith, conversationsOf, inbound, messageById, openConversation, sendReply, storedReplies } from './composeSteps';
+import { box, bubbleWith, conversationsOf, inbound, messageById, openConversation, sendReply, signIn, storedReplies } from './composeSteps';
 
 test.describe.configure({ timeout: 120_000 });
 
@@ -117,4 +117,55 @@ test('Discard takes a refused reply away for good', async ({ page, request }, in
       }),
   );
   expect(left).toBe(0);
+});
+
+test('the assistant answers on "/chat-ai"; a message written while the socket is closed shows "Not sent" until Retry', async ({ page, request }, info) => {
+  test.skip(info.project.name !== 'live', 'the socket behaves the same in both modes');
+  const errors = pageErrors(page);
+  const { token } = (await sim(request, '/__sim/login', { email: 'admin@demo.quillmere.test' })) as { token: string };
+  const listed = await request.get(`${simOrigin}/proc2/chat?a=listchat&lf=50&l=100&p=1&c=ai`, { headers: { 'x-session-token': token } });
+  const ai = ((await listed.json()) as { result: Array<{ id: string }> }).result[0].id;
+  // Lets the test see when the page's socket is closed.
+  await page.addInitScript(() => {
+    const Native = window.WebSocket;
+    const made: WebSocket[] = [];
+    (window as unknown as { __openSockets: () => number }).__openSockets = () => made.filter((s) => s.readyState === Native.OPEN).length;
+    window.WebSocket = class extends Native {
+      constructor(url: string | URL, protocols?: string | string[]) {
+        super(url, protocols);
+        made.push(this);
+      }
+    };
+  });
+  await signIn(page);
+  await page.goto(`/#/chat-ai?id=${ai}`);
+  await expect(page.getByTestId(`conversation-row-${ai}`)).toHaveClass(/conv-row--selected/, { timeout: 20_000 });
+  await expect(box(page)).toBeEnabled();
+
+  await sendReply(page, 'Which customers wait longest?');
+  await expect(page.getByTestId('message-bubble').filter({ hasText: 'You asked: "Which customers wait longest?"' })).toBeVisible();
+  expect((await storedReplies(request, ai)).map((r) => [r.b, r.via])).toEqual([['Which customers wait longest?', 'socket']]);
+
+  // The platform goes away and takes the socket with it: the frame cannot leave.
+  await sim(request, '/__sim/down');
+  await expect.poll(() => page.evaluate(() => (window as unknown as { __openSockets: () => number }).__openSockets())).toBe(0);
+  await sendReply(page, 'And today?');
+  const unsent = bubbleWith(page, 'And today?');
+  await expect(unsent.getByTestId('message-not-sent')).toContainText('Not sent');
+  await page.screenshot({ path: info.outputPath('assistant-not-sent.png') });
+
+  await sim(request, '/__sim/up');
+  // Once the socket is back (it retries on its own schedule), Retry sends it under the same id.
+  await expect
+    .poll(
+      async () => {
+        await unsent.getByRole('button', { name: 'Retry' }).click({ timeout: 2000 }).catch(() => undefined);
+        return (await storedReplies(request, ai)).map((r) => r.b);
+      },
+      { timeout: 60_000, intervals: [1000] },
+    )
+    .toEqual(['Which customers wait longest?', 'And today?']);
+  await expect(page.getByTestId('message-bubble').filter({ hasText: 'You asked: "And today?"' })).toBeVisible();
+  await expect(page.getByTestId('message-not-sent')).toHaveCount(0);
+  expect(errors).toEqual([]);
 });

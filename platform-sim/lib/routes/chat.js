@@ -61,7 +61,8 @@ function register(router, sim) {
       if (!Number.isInteger(ds)) throw httpError(400, 'ds must be a whole number');
       if (ds !== 0) rows = rows.filter((r) => (r.ds || 1) === ds);
     }
-    if (q.igs) {
+    // Assistant conversations belong to their user, not to an inbox.
+    if (q.igs && q.c !== 'ai') {
       const ids = q.igs.split(',').filter(Boolean);
       rows = rows.filter((r) => [...[].concat(r.g || []), ...(r.gr || [])].some((id) => ids.includes(id)));
     }
@@ -204,9 +205,9 @@ function register(router, sim) {
     const d = nowSec();
     const mine = { id: newId(d), c: row.id, b: text, d, s: user.id, f: user.id, os, oc: 'ai-ge', st: 'read' };
     const answerText = `You asked: "${text.length > 80 ? `${text.slice(0, 80)}...` : text}". This is the simulated assistant; it answers every question the same way.`;
-    const answer = { id: newId(d), c: row.id, b: answerText, d, s: 'ai', os, oc: 'ai', st: 'read' };
+    const answer = { id: newId(d), c: row.id, b: answerText, d, s: 'rcvd', os, oc: 'ai', st: 'read' };
     state().messages.get(row.id).push(mine, answer);
-    Object.assign(row, { b: answerText, d, s: 'ai' });
+    Object.assign(row, { b: answerText, d, s: 'rcvd' });
     recordReply(state(), { user: user.id, tempId, conversation: row.id, message: mine, created: false, via: 'socket' });
     const common = { t: '#all#', chan: 'ai', channel: 'ai', n: row.n, tc: row.tc };
     sim.realtime.sendToUsers(os, [user.id], { ...common, ...mine, i: mine.id, ...(tempId ? { ri: tempId } : {}) });
