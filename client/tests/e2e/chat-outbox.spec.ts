@@ -169,3 +169,36 @@ test('the assistant answers on "/chat-ai"; a message written while the socket is
   await expect(page.getByTestId('message-not-sent')).toHaveCount(0);
   expect(errors).toEqual([]);
 });
+
+test('a conversation started while the platform is down takes the platform\'s id once its first message goes out', async ({ page, request }, info) => {
+  test.skip(info.project.name !== 'live', 'the outbox behaves the same in both modes');
+  const errors = pageErrors(page);
+  const [sms] = await conversationsOf(request, 'tw');
+  await openConversation(page, sms.id);
+  const before = (await conversationsOf(request, 'tw')).length;
+
+  await page.getByTestId('create-chat').click();
+  const dialog = page.getByTestId('new-chat-dialog');
+  await expect(dialog).toContainText('Start New Chat');
+  await dialog.getByTestId('new-chat-recipient').fill('+1 415 555 0321');
+  await dialog.getByTestId('new-chat-body').fill('Your fitting is booked for Friday');
+  // The platform goes away just before the first message leaves.
+  await sim(request, '/__sim/down');
+  await dialog.getByTestId('new-chat-submit').click();
+  await expect(dialog).toHaveCount(0);
+  await expect(page).toHaveURL(/#\/chat\?id=ch-[A-Za-z0-9]{21}$/);
+  const temporary = new URL(page.url().replace('#/', '')).searchParams.get('id')!;
+  await expect(bubbleWith(page, 'Your fitting is booked for Friday')).toContainText('Waiting to send');
+
+  await sim(request, '/__sim/up');
+  await page.evaluate(() => window.dispatchEvent(new Event('online')));
+  await expect.poll(async () => (await conversationsOf(request, 'tw')).length, { timeout: 30_000 }).toBe(before + 1);
+  const created = (await conversationsOf(request, 'tw')).find((r) => r.tc.replace(/\D/g, '').endsWith('4155550321'))!;
+  expect((await storedReplies(request, created.id)).map((r) => r.b)).toEqual(['Your fitting is booked for Friday']);
+  // The row, the selection, the address and the thread follow the platform's id.
+  await expect(page).toHaveURL(new RegExp(`#/chat\\?id=${created.id}$`));
+  await expect(page.getByTestId(`conversation-row-${created.id}`)).toHaveClass(/conv-row--selected/);
+  await expect(page.getByTestId(`conversation-row-${temporary}`)).toHaveCount(0);
+  await expect(bubbleWith(page, 'Your fitting is booked for Friday')).not.toContainText('Waiting to send');
+  expect(errors).toEqual([]);
+});
