@@ -6,7 +6,7 @@
 const http = require('node:http');
 const path = require('node:path');
 
-const { sendJson, parseBody, parseCookies } = require('./lib/http');
+const { sendJson, parseBody, parseCookies, encodingError } = require('./lib/http');
 const { createStatic } = require('./lib/static');
 const { embeddedOriginMatcher, applyCors } = require('./lib/cors');
 const { createRouter } = require('./lib/router');
@@ -60,6 +60,7 @@ async function start(opts = {}) {
     heldRequests: new Set(),
     gvarsOverrides: {},
     failSends: false,
+    refuseNext: 0,
     loseAnswers: 0,
     pushDevices: new Map(), // user id -> [{ endpoint, keys, ua, created }]
     activeDevices: new Map(), // user id -> device id -> its last active heartbeat
@@ -92,6 +93,7 @@ async function start(opts = {}) {
       sim.state = loadState();
       sim.gvarsOverrides = {};
       sim.failSends = false;
+      sim.refuseNext = 0;
       sim.loseAnswers = 0;
       sim.pushDevices.clear();
       sim.activeDevices.clear();
@@ -149,6 +151,14 @@ async function start(opts = {}) {
     const action = url.searchParams.get('a') || '';
     const found = router.match(req.method, pathname, action);
     if (found) {
+      // The platform takes each endpoint's body only in the encoding of its contract;
+      // the control interface takes whatever a test sends.
+      const wrongEncoding = isControl ? null : encodingError(req, found.encodings || (req.method === 'GET' ? ['query'] : null));
+      if (wrongEncoding) {
+        req.resume();
+        sendJson(res, 415, { ok: false, err: wrongEncoding });
+        return;
+      }
       let bodyPromise = null;
       const ctx = {
         req,

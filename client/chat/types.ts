@@ -115,6 +115,12 @@ export interface MessageRecord {
   deliveryStatus?: string;
   _error?: boolean;
   _errorMsg?: string;
+  /**
+   * A reply the platform refused or that could not leave, which the bubble
+   * offers to send again: "outbox" (kept in the outbox as failed) or "socket"
+   * (an assistant message sent again over the socket).
+   */
+  _retry?: 'outbox' | 'socket';
   _sent?: boolean;
   seq?: number;
   _order?: number;

@@ -357,7 +357,8 @@
   }
 
   async function sendReply(data, text) {
-    const form = new FormData();
+    // A URL-encoded form, as the platform takes this address from everything but the outbox.
+    const form = new URLSearchParams();
     form.append('c', String(data.chatId || ''));
     form.append('b', text);
     if (present(data.channel)) form.append('channel', String(data.channel));
@@ -365,7 +366,12 @@
     if (present(data.contactId)) form.append('contactId', String(data.contactId));
     let ok = false;
     try {
-      const res = await sw.fetch(platformUrl('/proc/chat?a=w'), { method: 'POST', body: form, credentials: 'include' });
+      const res = await sw.fetch(platformUrl('/proc/chat?a=w'), {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/x-www-form-urlencoded;charset=UTF-8' },
+        body: form.toString(),
+        credentials: 'include',
+      });
       ok = res.ok;
     } catch (e) {
       ok = false;

@@ -1,6 +1,7 @@
 'use strict';
 // Who may see a conversation: administrators, the users it is assigned to or
-// shared with (`u`, `gr`), and the members of its inboxes (`g`, `gr`).
+// shared with (`u`, `gr`), and the members of its inboxes (`g`, `gr`); an
+// assistant conversation only its owner.
 
 function isAdmin(user) {
   return Boolean(user && (user.role === 'admin' || (user.R || []).includes('a')));
@@ -12,6 +13,8 @@ function userInboxIds(state, uid) {
 
 function canSee(state, user, row) {
   if (!user) return false;
+  // A conversation with the assistant is its owner's alone.
+  if (row.c === 'ai') return row.u === user.id;
   if (isAdmin(user)) return true;
   const gr = Array.isArray(row.gr) ? row.gr : [];
   if (row.u === user.id || gr.includes(user.id)) return true;

@@ -67,6 +67,31 @@ async function parseBody(req) {
   }
 }
 
+// The encoding of a request's body: "none" (no body at all, whatever type it
+// names), else "form", "multipart", "json" or "other", from its Content-Type.
+function bodyEncoding(req) {
+  const type = String(req.headers['content-type'] || '').toLowerCase().split(';')[0].trim();
+  const length = req.headers['content-length'];
+  const hasBody = req.headers['transfer-encoding'] !== undefined || (length !== undefined && length !== '0');
+  // A type named on a request without a body describes nothing.
+  if (!hasBody) return 'none';
+  if (type === 'application/x-www-form-urlencoded') return 'form';
+  if (type === 'multipart/form-data') return 'multipart';
+  if (type === 'application/json' || /^application\/[a-z0-9.+-]*\+json$/.test(type)) return 'json';
+  return 'other';
+}
+
+// Null when the body's encoding is one the route's contract uses, else the
+// error text of the 415 answer. "query" accepts a request without a body; a
+// route that declares nothing accepts anything.
+function encodingError(req, accepted) {
+  if (!accepted) return null;
+  const got = bodyEncoding(req);
+  if (accepted.includes(got === 'none' ? 'query' : got)) return null;
+  const want = accepted.map((e) => (e === 'query' ? 'no body' : e)).join(' or ');
+  return `unsupported body encoding: ${got === 'none' ? 'no body' : got === 'other' ? req.headers['content-type'] || 'no content type' : got}; this endpoint takes ${want}`;
+}
+
 function parseCookies(header) {
   const out = {};
   for (const part of String(header || '').split(';')) {
@@ -78,4 +103,4 @@ function parseCookies(header) {
   return out;
 }
 
-module.exports = { sendJson, readBody, parseBody, parseCookies };
+module.exports = { sendJson, readBody, parseBody, parseCookies, bodyEncoding, encodingError };

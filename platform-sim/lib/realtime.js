@@ -181,6 +181,11 @@ function createRealtime(server, sim) {
       return;
     }
     if (kind === 'activity') return;
+    // A message to the assistant is answered by the platform, not relayed.
+    if (frame.oc === 'ai-ge' && sim.answerAssistant) {
+      sim.answerAssistant(client, frame);
+      return;
+    }
 
     // Relay: the sender is who the session says, whatever the frame claims.
     const out = { ...frame, f: client.uid, os: client.os };

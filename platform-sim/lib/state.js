@@ -19,6 +19,10 @@ function newId(nowSec = Math.floor(Date.now() / 1000)) {
 
 const nowSec = () => Math.floor(Date.now() / 1000);
 
+// The id of a user's assistant conversation: 24 hexadecimal digits like every
+// platform id, derived from the user id so it stays the same across resets.
+const aiConversationId = (uid) => crypto.createHash('sha256').update(`ai:${uid}`).digest('hex').slice(0, 24);
+
 function loadState() {
   const meta = readFixture('meta.json');
   // Move every fixture time forward by the same amount so the demo looks live.
@@ -40,6 +44,16 @@ function loadState() {
     const { messages: list, ...rest } = row;
     conversations.set(rest.id, shiftTimes(rest, ['d', 'last_customer_msg_at']));
     messages.set(rest.id, list.map((m) => shiftTimes(m, ['d'])));
+  }
+
+  // Every user has a conversation with the assistant (channel "ai"), their own;
+  // the assistant writes as the other party ("rcvd"), like a customer.
+  const aiStart = nowSec() - 3600;
+  for (const [k, u] of users.entries()) {
+    const id = aiConversationId(u.id);
+    const greeting = `Hi ${u.first || u.name}, I am your assistant. Ask me about your customers or your day.`;
+    conversations.set(id, { id, c: 'ai', oc: 'ai', n: 'AI Assistant', tc: 'ai', u: u.id, gr: [u.id], g: u.id, b: greeting, d: aiStart + k, ur: 0, ds: 1 });
+    messages.set(id, [{ id: newId(aiStart + k), c: id, b: greeting, d: aiStart + k, s: 'rcvd', oc: 'ai', os: org.id, st: 'read' }]);
   }
 
   const state = {
@@ -143,4 +157,4 @@ function addInbound(state, { conversation, channel, handle, text, name, media })
   return { row, message, created };
 }
 
-module.exports = { loadState, newId, nowSec, userById, userByEmail, channelFor, findOrCreateConversation, addInbound };
+module.exports = { loadState, newId, nowSec, aiConversationId, userById, userByEmail, channelFor, findOrCreateConversation, addInbound };

@@ -67,7 +67,8 @@ describe('conversation list support', () => {
     const p1 = (await get(token, '/proc2/chat?a=listchat&lf=50&l=100&p=1&ds=0')).body.result;
     const p11 = (await get(token, '/proc2/chat?a=listchat&lf=50&l=100&p=11&ds=0')).body.result;
     assert.equal(p1.length, 50);
-    assert.equal(p11.length, before + 1000 - 50 - 9 * 100);
+    const assistant = [...sim.sim.state.conversations.values()].filter((r) => r.c === 'ai').length;
+    assert.equal(p11.length, before - assistant + 1000 - 50 - 9 * 100);
     assert.equal((await sim.control('seed-bulk', { count: 0 })).status, 400);
     await sim.control('reset');
     assert.equal(sim.sim.state.conversations.size, before);

@@ -6,6 +6,8 @@ const { startSim } = require('../test-support/helpers');
 const AGENT = 'agent@demo.quillmere.test';
 const THEO = 'theo@demo.quillmere.test';
 const ADMIN = 'admin@demo.quillmere.test';
+// The customer conversations (every user also has one with the assistant, listed apart).
+const customerCount = (state) => [...state.conversations.values()].filter((r) => r.c !== 'ai').length;
 
 describe('conversation list', () => {
   let sim;
@@ -21,7 +23,7 @@ describe('conversation list', () => {
   test('lists the conversations the user may see, newest first', async () => {
     const state = sim.sim.state;
     const all = await rows(ADMIN, '/proc2/chat?a=listchat&lf=50&l=100&p=1');
-    assert.equal(all.length, state.conversations.size);
+    assert.equal(all.length, customerCount(state));
     assert.ok(all.every((r, k) => k === 0 || all[k - 1].d >= r.d));
 
     const sales = state.inboxes.find((b) => b.n === 'Sales').id;
@@ -34,11 +36,15 @@ describe('conversation list', () => {
     const state = sim.sim.state;
     const closed = await rows(ADMIN, '/proc2/chat?a=listchat&lf=50&l=100&p=1&ds=4');
     assert.ok(closed.length > 0 && closed.every((r) => r.ds === 4));
-    assert.equal((await rows(ADMIN, '/proc2/chat?a=listchat&lf=50&l=100&p=1&ds=0')).length, state.conversations.size);
+    assert.equal((await rows(ADMIN, '/proc2/chat?a=listchat&lf=50&l=100&p=1&ds=0')).length, customerCount(state));
     const support = state.inboxes.find((b) => b.n === 'Support').id;
     const inSupport = await rows(ADMIN, `/proc2/chat?a=listchat&lf=50&l=100&p=1&igs=${support}`);
     assert.equal(inSupport.length, [...state.conversations.values()].filter((r) => r.g === support).length);
-    assert.equal((await rows(ADMIN, '/proc2/chat?a=listchat&p=1&c=ai')).length, 0);
+    // The assistant list holds the user's own assistant conversation only, even for an administrator.
+    for (const e of [ADMIN, AGENT]) {
+      const ai = await rows(e, '/proc2/chat?a=listchat&p=1&c=ai');
+      assert.deepEqual(ai.map((r) => [r.c, r.u]), [['ai', tokens[e].uid]], e);
+    }
     const internal = await rows(AGENT, '/proc2/chat?a=listchat&lf=100&l=100&p=1&c=it');
     assert.deepEqual(internal.map((r) => r.n), ['General'], 'the private topic is not listed for an agent');
     assert.equal((await get(ADMIN, '/proc2/chat?a=listchat&p=0')).status, 400);
@@ -46,7 +52,7 @@ describe('conversation list', () => {
 
   test('pages hold lf rows first and l rows after, without overlap', async () => {
     for (let k = 0; k < 30; k++) await sim.control('inbound', { channel: 'tw', handle: `1415666${String(k).padStart(4, '0')}`, text: `hello ${k}` });
-    const total = sim.sim.state.conversations.size; // 66
+    const total = customerCount(sim.sim.state); // 66
     const p1 = await rows(ADMIN, '/proc2/chat?a=listchat&lf=50&l=10&p=1');
     const p2 = await rows(ADMIN, '/proc2/chat?a=listchat&lf=50&l=10&p=2');
     const p3 = await rows(ADMIN, '/proc2/chat?a=listchat&lf=50&l=10&p=3');
@@ -125,6 +131,7 @@ describe('sending replies', () => {
     const sender = await sim.login(THEO); // a Sales member
     const admin = await sim.login(ADMIN);
     const watcher = await sim.socket(admin.token);
+    const own = await sim.socket(sender.token);
     const row = [...sim.sim.state.conversations.values()].find((r) => r.c === 'wa' && r.ur > 0);
     const tmp = 'tmp-' + 'a'.repeat(28);
     const { body } = await form(sender.token, '/proc/sendexternal', { id: tmp, c: row.id, b: 'On its way!', channel: 'wa', to: row.tc, oc: row.oc });
@@ -137,9 +144,15 @@ describe('sending replies', () => {
     const listed = (await sim.json('/proc2/chat?a=listchat&p=1', { headers: { 'x-session-token': admin.token } })).body.result[0];
     assert.deepEqual([listed.id, listed.b, listed.ur], [row.id, 'On its way!', 0]);
 
+    // A teammate gets a new message (no replacement id: it has no bubble to replace);
+    // the sender's own window gets the replacement of its temporary bubble.
     const announced = await watcher.next((f) => f.i === body.mId && f.b);
-    assert.equal(announced.ri, tmp);
-    assert.equal(announced.s, sender.uid);
+    assert.equal('ri' in announced, false);
+    assert.deepEqual([announced.c, announced.b, announced.s, announced.chan], [row.id, 'On its way!', sender.uid, 'wa']);
+    const replaced = await own.next((f) => f.i === body.mId && f.b);
+    assert.equal(replaced.ri, tmp);
+    assert.equal(own.frames.filter((f) => f.i === body.mId && f.b).length, 1, 'the sender gets the reply once');
+    own.close();
     const sent = await watcher.next((f) => f.type === 'msg_status' && f.st === 'sent');
     const delivered = await watcher.next((f) => f.type === 'msg_status' && f.st === 'delivered');
     const read = await watcher.next((f) => f.type === 'msg_status' && f.st === 'read');

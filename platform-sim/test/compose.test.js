@@ -30,20 +30,21 @@ describe('replies are stored once per temporary id', () => {
   const replies = async (id) => (await sim.json(`/__sim/replies?conversation=${id}`)).body.replies;
   const sms = () => [...sim.sim.state.conversations.values()].find((r) => r.c === 'tw');
 
-  test('a retry through either send address answers the stored reply instead of storing it again', async () => {
+  test('a retry of "/proc/sendexternal" with a temporary id it stored answers that reply; "/proc/chat?a=w" carries none and stores every send', async () => {
     const row = sms();
     const before = sim.sim.state.messages.get(row.id).length;
     const first = (await form('/proc/sendexternal', { id: 'tmp-one', c: row.id, b: 'first', channel: 'tw', to: row.tc })).body;
     const again = (await form('/proc/sendexternal', { id: 'tmp-one', c: row.id, b: 'first', channel: 'tw', to: row.tc })).body;
-    const viaOutbox = (await multipart({ a: 'w', id: 'tmp-one', to: row.tc, b: 'first', cid: row.id, c: 'tw' })).body;
-    const second = (await multipart({ a: 'w', id: 'tmp-two', to: row.tc, b: 'second', cid: row.id, c: 'tw' })).body;
     assert.equal(again.mId, first.mId);
-    assert.equal(viaOutbox.id, first.mId);
-    assert.notEqual(second.id, first.mId);
-    assert.equal(sim.sim.state.messages.get(row.id).length, before + 2);
+    // Fields a client adds to the outbox request are not part of it: nothing ties these sends together.
+    const viaOutbox = (await multipart({ a: 'w', id: 'tmp-one', to: row.tc, b: 'first', cid: row.id, c: 'tw' })).body;
+    const twice = (await multipart({ a: 'w', id: 'tmp-one', to: row.tc, b: 'first', cid: row.id, c: 'tw' })).body;
+    assert.equal(viaOutbox.ok, true);
+    assert.ok(![first.mId, twice.id].includes(viaOutbox.id));
+    assert.equal(sim.sim.state.messages.get(row.id).length, before + 3);
     assert.deepEqual(
-      (await replies(row.id)).map((r) => [r.tempId, r.b, r.via]),
-      [['tmp-one', 'first', 'sendexternal'], ['tmp-two', 'second', 'outbox']],
+      (await replies(row.id)).map((r) => [r.b, r.via]),
+      [['first', 'sendexternal'], ['first', 'outbox'], ['first', 'outbox']],
     );
     // Without a temporary id nothing ties two sends together: both are stored.
     await form('/proc/sendexternal', { c: row.id, b: 'bare' });
@@ -56,12 +57,23 @@ describe('replies are stored once per temporary id', () => {
     await sim.control('chat', { loseAnswers: 1 });
     await assert.rejects(form('/proc/sendexternal', { id: 'tmp-lost', c: row.id, b: 'lost answer', channel: 'tw' }));
     assert.deepEqual((await replies(row.id)).map((r) => r.b), ['lost answer']);
-    const retry = (await multipart({ a: 'w', id: 'tmp-lost', to: row.tc, b: 'lost answer', cid: row.id, c: 'tw' })).body;
+    const retry = (await form('/proc/sendexternal', { id: 'tmp-lost', c: row.id, b: 'lost answer', channel: 'tw' })).body;
     assert.equal(retry.ok, true);
-    assert.equal(retry.id, (await replies(row.id))[0].id);
+    assert.equal(retry.mId, (await replies(row.id))[0].id);
     assert.equal((await replies(row.id)).length, 1);
     const { body } = await sim.control('chat', {});
     assert.equal(body.loseAnswers, 0);
+  });
+
+  test('refuseNext refuses that many sends as a carrier would, storing nothing, then sends go through again', async () => {
+    const row = sms();
+    await sim.control('chat', { refuseNext: 1 });
+    const refused = (await form('/proc/sendexternal', { id: 'tmp-r1', c: row.id, b: 'refused', channel: 'tw' })).body;
+    assert.deepEqual([refused.ok, refused.err, refused.code], [false, 'Carrier rejected the message', 30007]);
+    const taken = (await form('/proc/sendexternal', { id: 'tmp-r2', c: row.id, b: 'taken', channel: 'tw' })).body;
+    assert.equal(taken.ok, true);
+    assert.deepEqual((await replies(row.id)).map((r) => r.b), ['taken']);
+    assert.equal((await sim.control('chat', {})).body.refuseNext, 0);
   });
 
   test('a client-made conversation id for a number the platform knows is answered with that conversation', async () => {

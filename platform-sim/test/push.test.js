@@ -38,8 +38,8 @@ describe('push bookkeeping', () => {
   });
 
   test('test pushes say plainly that nothing is delivered', async () => {
-    for (const path of ['/proc/push?a=test', '/proc/push?a=diag_test']) {
-      const { body } = await call(path, { endpoint: 'https://x.test', nonce: 'n1' });
+    for (const [path, sent] of [['/proc/push?a=test', undefined], ['/proc/push?a=diag_test', { endpoint: 'https://x.test', nonce: 'n1' }]]) {
+      const { body } = await call(path, sent);
       assert.equal(body.ok, false);
       assert.match(body.error, /does not deliver/);
     }

@@ -184,7 +184,7 @@ describe('realtime socket', () => {
     assert.equal(typeof withSocket.rtt, 'number');
     assert.ok(withSocket.rtt >= 0 && withSocket.rtt < 1500);
     assert.equal(withSocket.ul, 'de');
-    assert.equal((await sim.json('/proc/connection-stats', { method: 'POST' })).status, 401);
+    assert.equal((await sim.json('/proc/connection-stats', { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{}' })).status, 401);
     a.close();
   });
 });

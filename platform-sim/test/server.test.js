@@ -271,7 +271,8 @@ describe('request log and inbound messages', () => {
   });
 
   test('reset reseeds the organisation', async () => {
-    const seeded = require('../fixtures/conversations.json').length;
+    // The fixtures' conversations and one assistant conversation per user.
+    const seeded = require('../fixtures/conversations.json').length + require('../fixtures/users.json').length;
     const { body } = await sim.control('inbound', { channel: 'tg', handle: '777', text: 'hi' });
     await sim.control('reset');
     assert.equal(sim.sim.state.conversations.size, seeded);

@@ -65,8 +65,20 @@ export function useComposerEnv(seams: ComposerSeams) {
     },
   });
 
-  // Replies the outbox sent later: their bubbles move to the real id.
-  useOutbox().onMessageSent((tempId, realId, chatId) => void thread.confirmSent(chatId, tempId, realId));
+  // Replies the outbox sent later: their bubbles move to the real id; those the
+  // platform refused say so and offer Retry and Discard.
+  const outboxEvents = useOutbox();
+  outboxEvents.onMessageSent((tempId, realId, chatId) => {
+    if (thread.confirmSent(chatId, tempId, realId)) return;
+    // The socket's copy already moved the bubble to its real id: it no longer waits.
+    const moved = thread.messagesOf(chatId)?.[realId];
+    if (moved && (moved.deliveryStatus === 'queued' || moved.deliveryStatus === 'failed')) {
+      thread.patchMessage(chatId, realId, { deliveryStatus: 'sent', _sent: true, _retry: undefined });
+    }
+  });
+  outboxEvents.onMessageFailed((tempId, chatId, error) => {
+    if (thread.markFailed(chatId, tempId, error)) thread.patchMessage(chatId, tempId, { deliveryStatus: 'failed', _retry: 'outbox' });
+  });
 
   const typing = createTypingNotifier({
     broadcastColleagueTyping: (conv, on) => global.broadcastColleagueTyping(conv, on),

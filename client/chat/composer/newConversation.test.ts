@@ -112,12 +112,23 @@ describe('starting a conversation', () => {
   });
 
   it('keeps the row and the message for the outbox when the platform cannot be reached', async () => {
-    const { env } = setup(new TypeError('Failed to fetch'));
+    const { env, requests } = setup(new TypeError('Failed to fetch'));
     const outcome = await startConversation(env, result());
     expect(outcome).toMatchObject({ kind: 'created', sent: 'queued' });
     const id = (outcome as { id: string }).id;
     expect(rows[0].id).toBe(id);
-    expect(queued).toEqual([{ chatId: id, body: 'Hello - welcome', to: '(415) 555-0177', channel: 'tw', tempId: 'tmp-first' }]);
+    // The queued item carries the request that failed, so the outbox sends the same one (own handle included).
+    expect(queued).toEqual([
+      {
+        chatId: id,
+        body: 'Hello - welcome',
+        to: '(415) 555-0177',
+        channel: 'tw',
+        tempId: 'tmp-first',
+        request: { url: '/proc/sendexternal', fields: Object.entries(requests[0]) },
+      },
+    ]);
+    expect(Object.fromEntries((queued[0] as { request: { fields: string[][] } }).request.fields)).toMatchObject({ id: 'tmp-first', c: id, oc: '+15550009999' });
     expect(thread.messagesOf(id)?.['tmp-first']).toMatchObject({ st: 'sending', deliveryStatus: 'queued' });
   });
 

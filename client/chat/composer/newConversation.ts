@@ -77,9 +77,11 @@ async function sendFirstMessage(env: NewConversationEnv, row: ConversationRow, r
   try {
     res = await env.fetch(SEND_EXTERNAL_URL, { method: 'POST', headers: SEND_HEADERS, body: form.toString() });
   } catch {
-    // Not refused, just not delivered yet: the outbox sends it (the platform makes the
-    // conversation from its channel and recipient) and the row stays.
-    const queued = await env.outbox.queueMessage({ chatId, body, to: result.recipient, channel: text(row.c), tempId });
+    // Not refused, just not delivered yet: the outbox sends it with this same request
+    // (the platform makes the conversation from its channel and recipient, and the
+    // subject and own handle go with it) and the row stays until the platform names it.
+    const request = { url: SEND_EXTERNAL_URL, fields: [...form.entries()] };
+    const queued = await env.outbox.queueMessage({ chatId, body, to: result.recipient, channel: text(row.c), tempId, request });
     if (queued.queued) {
       env.thread.patchMessage(chatId, tempId, { st: 'sending', deliveryStatus: 'queued' });
       return { sent: 'queued' as const, id: chatId };

@@ -38,6 +38,7 @@ let thread: ThreadStore;
 let notices: Notice[];
 let online: boolean;
 let frames: Record<string, unknown>[];
+let socketOpen: boolean;
 let ids: number;
 
 function setup(platform: ReturnType<typeof fakePlatform>, env: Partial<SenderEnv> = {}) {
@@ -50,7 +51,10 @@ function setup(platform: ReturnType<typeof fakePlatform>, env: Partial<SenderEnv
     t: (s) => s,
     browserOnline: () => online,
     userId: () => ME,
-    sendWS: (f) => frames.push(f),
+    sendWS: (f) => {
+      if (socketOpen) frames.push(f);
+      return socketOpen;
+    },
     now: () => 1_700_000_000,
     newTempId: () => `tmp-${++ids}`,
     ...env,
@@ -68,6 +72,7 @@ beforeEach(() => {
   notices = [];
   online = true;
   frames = [];
+  socketOpen = true;
   ids = 0;
 });
 
@@ -129,6 +134,26 @@ describe('a reply the platform takes', () => {
     expect(frames).toEqual([{ i: 'tmp-1', c: 'ai-1', oc: 'ai-ge', tc: 'grp-1', b: 'Summarise this', l: 's' }]);
     expect(platform.requests).toEqual([]);
   });
+
+  it('shows an assistant message the closed socket dropped as not sent, and Retry sends it under the same id', async () => {
+    socketOpen = false;
+    const platform = fakePlatform();
+    const sender = setup(platform);
+    const row: ConversationRow = { id: 'ai-1', c: 'ai' };
+    const handle = sender.send({ row, text: 'Anything new?' });
+    expect((await handle.delivered).kind).toBe('socket-failed');
+    expect(bubble(row, 'tmp-1')).toMatchObject({ st: 'failed', _error: true, _retry: 'socket', b: 'Anything new?' });
+    expect(bubble(row, 'tmp-1')?._sent).toBeUndefined();
+    // Still closed: it stays not sent.
+    expect(sender.retryAssistant(row, 'tmp-1', 'Anything new?')).toBe(false);
+    expect(bubble(row, 'tmp-1')).toMatchObject({ st: 'failed', _retry: 'socket' });
+    socketOpen = true;
+    expect(sender.retryAssistant(row, 'tmp-1', 'Anything new?')).toBe(true);
+    expect(frames).toEqual([{ i: 'tmp-1', c: 'ai-1', oc: 'ai-ge', tc: ME, b: 'Anything new?', l: 's' }]);
+    expect(bubble(row, 'tmp-1')).toMatchObject({ st: 'sent', _sent: true });
+    expect(bubble(row, 'tmp-1')?._retry).toBeUndefined();
+    expect(platform.requests).toEqual([]);
+  });
 });
 
 describe('a reply the platform refuses', () => {
@@ -143,7 +168,25 @@ describe('a reply the platform refuses', () => {
     expect(await handle.delivered).toMatchObject({ kind: 'failed', error: shown });
     expect(bubble(SMS, 'tmp-1')).toMatchObject({ st: 'failed', err: shown, _error: true });
     expect(notices).toEqual([{ message: shown, caption, type: 'negative', timeout: 7000, close: true }]);
-    // A refused reply does not wait in the outbox to be sent again.
+    // Kept for Retry or Discard, but never sent again by itself, nor counted as waiting.
+    expect(bubble(SMS, 'tmp-1')?._retry).toBe('outbox');
+    expect((await storage.getPendingOutboxMessages(ORG)).map((i) => [i.tempId, i.status, i.error])).toEqual([['tmp-1', 'failed', shown]]);
+    expect(outbox.state.pendingCount).toBe(0);
+    await outbox.flushOutbox();
+    expect(await outbox.hasQueued(SMS.id!)).toBe(false);
+  });
+
+  it('does not hold the next reply of the conversation, and Retry sends the refused one with its own request', async () => {
+    const platform = fakePlatform([{ body: { ok: false, err: 'Carrier rejected the message' } }]);
+    const sender = setup(platform);
+    expect((await sender.send({ row: SMS, text: 'refused', metaTag: 'HUMAN_AGENT' }).delivered).kind).toBe('failed');
+    expect((await sender.send({ row: SMS, text: 'next' }).delivered).kind).toBe('sent');
+    expect(platform.requests.map((r) => r.url)).toEqual(['/proc/sendexternal', '/proc/sendexternal']);
+
+    const sent = new Promise<string[]>((resolve) => outbox.onMessageSent((tempId, realId) => resolve([tempId, realId])));
+    expect(await outbox.retryMessage('tmp-1')).toBe(true);
+    expect(await sent).toEqual(['tmp-1', 'real-3']);
+    expect(platform.requests[2]).toEqual(platform.requests[0]);
     expect(await storage.getPendingOutboxMessages(ORG)).toEqual([]);
   });
 });
@@ -161,12 +204,42 @@ describe('a reply that cannot reach the platform', () => {
     const second = sender.send({ row: SMS, text: 'second' });
     expect((await second.delivered).kind).toBe('queued');
     await outbox.whenIdle();
+    // Each goes out with its own request: the first may have reached the platform
+    // already, and its temporary id lets the platform see the repeat.
     expect(platform.requests.map((r) => [r.url, r.fields.b, r.fields.id])).toEqual([
       ['/proc/sendexternal', 'first', 'tmp-1'],
-      ['/proc/chat?a=w', 'first', 'tmp-1'],
-      ['/proc/chat?a=w', 'second', 'tmp-2'],
+      ['/proc/sendexternal', 'first', 'tmp-1'],
+      ['/proc/sendexternal', 'second', 'tmp-2'],
     ]);
+    expect(platform.requests[1]).toEqual(platform.requests[0]);
     expect(outbox.state.pendingCount).toBe(0);
+  });
+
+  const FB: ConversationRow = { id: '65c000000000000000000004', c: 'fb', tc: 'psid-77', oc: 'page-1' };
+  it.each([
+    ['an SMS reply with the row\'s own handle', SMS, { text: 'plain' }],
+    ['an e-mail reply with subject and thread', MAIL, { text: 'Shipped.' }],
+    [
+      'a product card with its tag and social fields',
+      FB,
+      {
+        text: '[Product Card] Trail Shell',
+        metaTag: 'HUMAN_AGENT',
+        extras: { meta_type: 'template', meta_product: { title: 'Trail Shell', price: '129' }, meta_quick_replies: [{ title: 'Buy', payload: 'BUY' }], me: 'https://cdn.example/s.jpg', h: { w: 10 } },
+      },
+    ],
+  ])('%s, queued offline, is sent with everything it had', async (_name, row, reply) => {
+    const direct = fakePlatform();
+    await setup(direct).send({ row, ...reply }).delivered;
+
+    online = false;
+    const platform = fakePlatform();
+    const sender = setup(platform);
+    ids = 0;
+    expect((await sender.send({ row, ...reply }).delivered).kind).toBe('queued');
+    expect(platform.requests).toEqual([]);
+    await outbox.flushOutbox();
+    expect(platform.requests).toEqual(direct.requests);
   });
 
   it('goes straight to the outbox while the browser is offline, with the notice', async () => {

@@ -26,6 +26,8 @@ import { isComposerEmail } from './text';
 export const OFFLINE_NOTICE = 'Offline: Message saved to outbox and will send once connected';
 export const OFFLINE_NOTICE_MS = 2500;
 export const FAILURE_NOTICE_MS = 7000;
+/** Shown on an assistant reply whose socket frame could not leave. */
+export const SOCKET_NOT_SENT_TEXT = 'No connection to the platform. Retry once you are back online.';
 /** A send that has not answered by then counts as failed on the way; the outbox retries it. */
 export const SEND_TIMEOUT_MS = 30_000;
 
@@ -48,7 +50,8 @@ export interface SenderEnv {
   /** The browser's own report (`navigator.onLine`). */
   browserOnline(): boolean;
   userId(): string;
-  sendWS(frame: Record<string, unknown>): void;
+  /** Sends a socket frame; false when the socket is not open and the frame was dropped. */
+  sendWS(frame: Record<string, unknown>): boolean;
   /** Unix seconds. */
   now(): number;
   newTempId(): string;
@@ -74,7 +77,9 @@ export type DeliveryOutcome =
   | { kind: 'queued' }
   /** Neither sent nor stored anywhere: the caller puts the text back. */
   | { kind: 'not-stored' }
-  | { kind: 'socket' };
+  | { kind: 'socket' }
+  /** The assistant's socket was not open: the bubble shows the reply as not sent. */
+  | { kind: 'socket-failed' };
 
 export interface SendHandle {
   tempId: string;
@@ -152,7 +157,7 @@ export function createReplySender(env: SenderEnv) {
     env.thread.patchMessage(chatId, answer.realId, { ...fields, _sent: true, ...(further ? {} : { st: 'sent' }) });
   }
 
-  async function deliver(chatId: string, tempId: string, req: ReplyRequest, stored: Promise<boolean>, request: QueueRequest): Promise<DeliveryOutcome> {
+  async function deliver(chatId: string, tempId: string, form: URLSearchParams, stored: Promise<boolean>, request: QueueRequest): Promise<DeliveryOutcome> {
     const held = await stored;
     if (!env.browserOnline()) return toOutbox(chatId, tempId, held, request, true);
     if (await env.outbox.hasQueued(chatId, tempId)) {
@@ -163,7 +168,7 @@ export function createReplySender(env: SenderEnv) {
     }
     let res: Response;
     try {
-      res = await post(buildSendForm({ tempId, text: req.text, row: req.row, metaTag: req.metaTag, extras: req.extras }));
+      res = await post(form);
     } catch {
       return toOutbox(chatId, tempId, held, request, false);
     }
@@ -173,8 +178,10 @@ export function createReplySender(env: SenderEnv) {
       confirm(chatId, tempId, answer);
       return { kind: 'sent', realId: answer.realId, answer };
     }
-    if (held) await env.outbox.release(tempId, 'refused');
+    if (held) await env.outbox.release(tempId, 'refused', answer.error);
     env.thread.markFailed(chatId, tempId, answer.error);
+    // Kept on the device: the bubble offers Retry and Discard.
+    if (held) env.thread.patchMessage(chatId, tempId, { _retry: 'outbox' });
     env.notify({
       message: answer.error,
       caption: answer.code ? `${env.t('Error code')} ${answer.code}` : undefined,
@@ -183,6 +190,28 @@ export function createReplySender(env: SenderEnv) {
       close: true,
     });
     return { kind: 'failed', error: answer.error, answer };
+  }
+
+  /**
+   * Sends a message to the assistant over the socket. Returns whether the frame
+   * left; when it did not, the bubble is marked not sent with Retry.
+   */
+  function sendAssistantFrame(row: ConversationRow, tempId: string, body: string): boolean {
+    const chatId = rowId(row);
+    if (env.sendWS({ i: tempId, c: chatId, oc: 'ai-ge', tc: text(row.g) || env.userId(), b: body, l: 's' })) return true;
+    const error = env.t(SOCKET_NOT_SENT_TEXT);
+    env.thread.markFailed(chatId, tempId, error);
+    env.thread.patchMessage(chatId, tempId, { _retry: 'socket' });
+    return false;
+  }
+
+  /** Sends an assistant bubble that was not sent again, under its temporary id. */
+  function retryAssistant(row: ConversationRow, tempId: string, body: string): boolean {
+    const chatId = rowId(row);
+    env.thread.patchMessage(chatId, tempId, { st: 'sending', _error: false, _errorMsg: '', err: '', _retry: undefined });
+    if (!sendAssistantFrame(row, tempId, body)) return false;
+    env.thread.confirmSent(chatId, tempId);
+    return true;
   }
 
   /** Sends a reply to a customer conversation. */
@@ -194,19 +223,33 @@ export function createReplySender(env: SenderEnv) {
     env.touchRow?.(req.row, req.text, now);
 
     if (text(req.row.c) === 'ai') {
-      // The assistant conversation is answered over the socket.
-      env.sendWS({ i: tempId, c: chatId, oc: 'ai-ge', tc: text(req.row.g) || env.userId(), b: req.text, l: 's' });
-      env.thread.confirmSent(chatId, tempId);
-      return { tempId, stored: Promise.resolve(true), delivered: Promise.resolve({ kind: 'socket' }) };
+      // The assistant conversation is answered over the socket; a frame the closed
+      // socket dropped never reached it, so the bubble must not say "sent".
+      if (sendAssistantFrame(req.row, tempId, req.text)) {
+        env.thread.confirmSent(chatId, tempId);
+        return { tempId, stored: Promise.resolve(true), delivered: Promise.resolve({ kind: 'socket' }) };
+      }
+      return { tempId, stored: Promise.resolve(false), delivered: Promise.resolve({ kind: 'socket-failed' }) };
     }
 
-    const request: QueueRequest = { chatId, body: req.text, to: customerHandle(req.row), channel: text(req.row.c) || 'sms', tempId };
+    const form = buildSendForm({ tempId, text: req.text, row: req.row, metaTag: req.metaTag, extras: req.extras });
+    // The outbox keeps the reply's own request: the outbox request could carry only its
+    // text, and a reply whose direct send may have reached the platform must be retried
+    // under the same temporary id.
+    const request: QueueRequest = {
+      chatId,
+      body: req.text,
+      to: customerHandle(req.row),
+      channel: text(req.row.c) || 'sms',
+      tempId,
+      request: { url: SEND_EXTERNAL_URL, fields: [...form.entries()] },
+    };
     const stored = env.outbox.holdMessage(request).then((r) => r.queued, () => false);
-    const delivered = inOrder(chatId, () => deliver(chatId, tempId, req, stored, request));
+    const delivered = inOrder(chatId, () => deliver(chatId, tempId, form, stored, request));
     return { tempId, stored, delivered };
   }
 
-  return { send, inOrder };
+  return { send, inOrder, retryAssistant };
 }
 
 export type ReplySender = ReturnType<typeof createReplySender>;

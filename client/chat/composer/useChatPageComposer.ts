@@ -4,17 +4,17 @@
 // composer reads, and the thread's card buttons and quick-reply chips handed
 // to the composer to answer.
 
-import { provide, reactive, type Ref } from 'vue';
+import { provide, reactive, watch, type Ref } from 'vue';
 import { w } from '../../core/i18n';
 import { useGlobalStore } from '../../core/stores/global';
 import { orgName, userId as recordUserId } from '../../core/stores/gvars';
-import { OutboxService } from '../store';
+import { OutboxService, NOT_STORED_TEXT, useOutbox, type OutboxItem } from '../store';
 import { chatDrafts } from '../store/drafts';
 import { useThreadStore } from '../thread/threadStore';
 import { newTempId } from '../thread/model';
 import type { QuickReply, RichButton } from '../thread/richContent';
 import { threadReplyActionsKey } from '../thread/replyActions';
-import type { ConversationRow } from '../types';
+import type { ConversationRow, MessageRecord } from '../types';
 import type { NewChatRequest, useConversationList } from '../list/useConversationList';
 import { rowId } from '../list/rows';
 import { showComposerNotice } from './composerEnv';
@@ -27,6 +27,8 @@ type ConversationList = ReturnType<typeof useConversationList>;
 /** What the page needs of the mounted composer. */
 export interface ComposerHandle {
   sendTo(row: ConversationRow, text: string): void;
+  /** An assistant message the closed socket dropped, sent again under its temporary id. */
+  retryAssistant(row: ConversationRow, tempId: string, text: string): boolean;
   /** A template card's button in a received message: answered as a postback. */
   onMetaTemplateAction(button: RichButton): Promise<void>;
   /** A quick-reply chip in a received message: answered with its title and payload. */
@@ -68,16 +70,82 @@ export function newChatListOf(list: ConversationList): NewChatList {
 
 export function useChatPageComposer(list: ConversationList, composer: Ref<ComposerHandle | null>, seams: ComposerSeams = {}) {
   provide(composerSeamsKey, { onRowActivity: () => list.loader.touch(), ...seams });
+  const thread = useThreadStore();
+  const outbox = useOutbox();
+
+  /** "Retry" on a reply that was not sent. */
+  async function retry(conversation: ConversationRow, message: MessageRecord): Promise<void> {
+    const chatId = rowId(conversation);
+    const id = String(message.id ?? '');
+    if (message._retry === 'socket') {
+      composer.value?.retryAssistant(conversation, id, String(message.b ?? ''));
+      return;
+    }
+    thread.patchMessage(chatId, id, { st: 'sending', deliveryStatus: 'queued', _error: false, err: '', _errorMsg: '', _retry: undefined });
+    // Gone from the device meanwhile (another window discarded it): nothing can send it any more.
+    if (!(await outbox.retryMessage(id))) thread.markFailed(chatId, id, w(NOT_STORED_TEXT));
+  }
+
+  /** "Discard": the reply leaves the device and the thread. */
+  async function discard(conversation: ConversationRow, message: MessageRecord): Promise<void> {
+    const id = String(message.id ?? '');
+    if (message._retry === 'outbox') await outbox.discardMessage(id);
+    thread.removeMessage(rowId(conversation), id);
+  }
+
   // The thread and the composer show the same selected conversation.
   provide(threadReplyActionsKey, {
     templateAction: (_message, button) => void composer.value?.onMetaTemplateAction(button),
     quickReply: (_message, reply) => void composer.value?.onMetaQuickReplyClick(reply),
+    retry: (conversation, message) => void retry(conversation, message),
+    discard: (conversation, message) => void discard(conversation, message),
   });
   const global = useGlobalStore();
+  const newChatList = newChatListOf(list);
+
+  // Replies still kept on the device (waiting, or refused by the platform) are shown in
+  // their conversation once its thread is there, also after a reload: a refused reply
+  // keeps its Retry and Discard instead of waiting unseen.
+  const bubbleOf = (item: OutboxItem): MessageRecord => {
+    const failed = item.status === 'failed';
+    return {
+      id: item.tempId,
+      b: item.body,
+      d: Math.floor(item.queuedAt / 1000),
+      s: recordUserId(global.gvars) ?? '',
+      st: failed ? 'failed' : 'sending',
+      deliveryStatus: failed ? 'failed' : 'queued',
+      ...(failed ? { _error: true, err: item.error ?? '', _errorMsg: item.error ?? '', _retry: 'outbox' as const } : {}),
+    };
+  };
+  watch(
+    () => [list.selectedId.value, !!thread.messagesOf(list.selectedId.value)] as const,
+    async ([chatId, loaded]) => {
+      if (!chatId || !loaded) return;
+      for (const item of await outbox.itemsOf(chatId)) {
+        if (list.selectedId.value !== chatId || thread.messagesOf(chatId)?.[item.tempId]) continue;
+        thread.addOptimistic(chatId, bubbleOf(item));
+      }
+    },
+    { immediate: true },
+  );
+
+  // A conversation started while the platform could not be reached gets the
+  // platform's id once its first reply is sent: the row, its thread, the
+  // selection and the address follow (or the row goes when the platform
+  // answered with a conversation already listed).
+  outbox.onConversationRenamed((oldId, newId, channel) => {
+    if (!newChatList.has(oldId)) return;
+    const wasSelected = list.selectedId.value === oldId;
+    if (newChatList.has(newId)) newChatList.remove(oldId);
+    else newChatList.rename(oldId, newId, channel || undefined);
+    thread.renameConversation(oldId, newId);
+    if (wasSelected) void newChatList.select(newId);
+  });
 
   const env: NewConversationEnv = {
-    list: newChatListOf(list),
-    thread: useThreadStore(),
+    list: newChatList,
+    thread,
     outbox: OutboxService,
     fetch: (...args) => globalThis.fetch(...args),
     notify: showComposerNotice,

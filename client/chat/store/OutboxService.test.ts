@@ -72,8 +72,8 @@ describe('sending what waited offline', () => {
 
     expect(statuses).toEqual([true]);
     expect(platform.requests).toEqual([
-      { url: '/proc/chat?a=w', method: 'POST', fields: { a: 'w', id: 'tmp-1', to: '+15550001', b: 'first', cid: 'chat-1', c: 'tw' } },
-      { url: '/proc/chat?a=w', method: 'POST', fields: { a: 'w', id: 'tmp-2', to: '+15550001', b: 'second', cid: 'chat-1', c: 'tw' } },
+      { url: '/proc/chat?a=w', method: 'POST', encoding: 'multipart', fields: { a: 'w', to: '+15550001', b: 'first', cid: 'chat-1', c: 'tw' } },
+      { url: '/proc/chat?a=w', method: 'POST', encoding: 'multipart', fields: { a: 'w', to: '+15550001', b: 'second', cid: 'chat-1', c: 'tw' } },
     ]);
     expect(sent).toEqual([
       ['tmp-1', 'real-1', 'chat-1', ORG, 'first'],
@@ -88,14 +88,18 @@ describe('sending what waited offline', () => {
     expect(await storage.getPendingOutboxMessages(ORG)).toEqual([]);
   });
 
-  it.each<[string, PlatformReply]>([
-    ['an error status', { status: 500, body: { err: 'boom' } }],
-    ['ok false with status 200', { body: { ok: false, err: 'channel disconnected' } }],
-  ])('keeps a reply refused with %s queued and still sends the next one', async (_label, refusal) => {
+  it.each<[string, PlatformReply, string]>([
+    ['an error status', { status: 500, body: { err: 'boom' } }, 'boom'],
+    ['an error status without a reason', { status: 502, body: '<html>Bad gateway</html>' }, 'HTTP 502'],
+    ['ok false with status 200', { body: { ok: false, err: 'channel disconnected', err2: 'reconnect it' } }, 'channel disconnected: reconnect it'],
+    ['ok false with only error', { body: { ok: false, error: 'Unknown recipient' } }, 'Unknown recipient'],
+  ])('keeps a reply refused with %s as failed, with the reason, and still sends the next one', async (_label, refusal, reason) => {
     const platform = fakePlatform([refusal, { body: { ok: true, id: 'real-2' } }]);
     const box = outbox(platform);
     const sent: string[] = [];
+    const failed: string[][] = [];
     box.onMessageSent((tempId) => sent.push(tempId));
+    box.onMessageFailed((...args) => failed.push(args));
     await box.queueMessage(reply('tmp-1', 'first'));
     await box.queueMessage(reply('tmp-2', 'second'));
 
@@ -103,8 +107,94 @@ describe('sending what waited offline', () => {
 
     expect(platform.bodies()).toEqual(['first', 'second']);
     expect(sent).toEqual(['tmp-2']);
-    expect((await storage.getPendingOutboxMessages(ORG)).map((i) => i.tempId)).toEqual(['tmp-1']);
-    expect(box.state.pendingCount).toBe(1);
+    expect(failed).toEqual([['tmp-1', 'chat-1', reason]]);
+    expect((await storage.getPendingOutboxMessages(ORG)).map((i) => [i.tempId, i.status, i.error])).toEqual([['tmp-1', 'failed', reason]]);
+    expect([box.state.pendingCount, box.state.failedCount]).toEqual([0, 1]);
+
+    // Neither the next flush nor a new reply of the conversation waits for it or sends it.
+    await box.queueMessage(reply('tmp-3', 'third'));
+    expect(await box.hasQueued('chat-1', 'tmp-3')).toBe(false);
+    await box.flushOutbox();
+    expect(platform.bodies()).toEqual(['first', 'second', 'third']);
+  });
+
+  it('sends a refused reply again on Retry, and forgets it on Discard', async () => {
+    const platform = fakePlatform([{ body: { ok: false, err: 'no' } }, { body: { ok: false, err: 'no' } }]);
+    const box = outbox(platform);
+    const sent: string[] = [];
+    box.onMessageSent((tempId, realId) => sent.push(`${tempId}>${realId}`));
+    await box.queueMessage(reply('tmp-1', 'kept'));
+    await box.queueMessage(reply('tmp-2', 'given up'));
+    await box.flushOutbox();
+    expect(box.state.failedCount).toBe(2);
+
+    expect(await box.retryMessage('tmp-1')).toBe(true);
+    await box.whenIdle();
+    expect(sent).toEqual(['tmp-1>real-3']);
+    expect(await box.discardMessage('tmp-2')).toBe(true);
+    expect(await storage.getPendingOutboxMessages(ORG)).toEqual([]);
+    expect([box.state.pendingCount, box.state.failedCount]).toEqual([0, 0]);
+    expect(platform.bodies()).toEqual(['kept', 'given up', 'kept']);
+    expect(await box.retryMessage('tmp-2')).toBe(false);
+  });
+
+  it('sends an item with the request it was written for, and an item stored by an older client with the outbox request', async () => {
+    const first = outbox(fakePlatform(), { online: false });
+    const card: Array<[string, string]> = [
+      ['id', 'tmp-card'],
+      ['c', 'chat-1'],
+      ['b', '[Product Card] Trail Shell'],
+      ['channel', 'fb'],
+      ['to', 'psid-1'],
+      ['oc', 'page-1'],
+      ['meta_tag', 'HUMAN_AGENT'],
+      ['meta_type', 'template'],
+      ['meta_product', '{"title":"Trail Shell","price":"129"}'],
+    ];
+    await first.queueMessage({ ...reply('tmp-card', '[Product Card] Trail Shell'), request: { url: '/proc/sendexternal', fields: card } });
+    // An item as clients stored it before items kept their own request.
+    const db = await storage.initDb();
+    await db!.put('outbox', { tempId: 'tmp-old', chatId: 'chat-2', orgId: ORG, body: 'old', to: '+15550002', channel: 'tw', queuedAt: NOW + 5, retryCount: 0, status: 'queued' });
+    first.dispose();
+
+    // A new page life reads both back from the database.
+    const platform = fakePlatform([{ body: { ok: true, mId: 'm-card', id: 'other' } }, { body: { ok: true, id: 'm-old' } }]);
+    const box = outbox(platform);
+    const sent: string[][] = [];
+    box.onMessageSent((tempId, realId, chatId) => sent.push([tempId, realId, chatId]));
+    await box.flushOutbox();
+    expect(platform.requests).toEqual([
+      { url: '/proc/sendexternal', method: 'POST', encoding: 'form', fields: Object.fromEntries(card) },
+      { url: '/proc/chat?a=w', method: 'POST', encoding: 'multipart', fields: { a: 'w', to: '+15550002', b: 'old', cid: 'chat-2', c: 'tw' } },
+    ]);
+    expect(sent).toEqual([['tmp-card', 'm-card', 'chat-1'], ['tmp-old', 'm-old', 'chat-2']]);
+  });
+
+  it('treats an answer to its own request without ok true as a refusal', async () => {
+    const box = outbox(fakePlatform([{ body: { id: 'looks-like-an-id' } }]));
+    await box.queueMessage({ ...reply('tmp-1', 'x'), request: { url: '/proc/sendexternal', fields: [['id', 'tmp-1'], ['c', 'chat-1'], ['b', 'x']] } });
+    await box.flushOutbox();
+    expect((await storage.getPendingOutboxMessages(ORG)).map((i) => i.status)).toEqual(['failed']);
+  });
+
+  it('moves a conversation the client made up to the id the platform answers, with every later item of it', async () => {
+    const temp = 'ch-aaaaaaaaaaaaaaaaaaaaa';
+    const platform = fakePlatform([{ body: { ok: true, mId: 'm-1', chatId: 'conv-real', channel: 'tw' } }]);
+    const box = outbox(platform, { online: false });
+    const renamed: string[][] = [];
+    const sent: string[][] = [];
+    box.onConversationRenamed((...args) => renamed.push(args));
+    box.onMessageSent((tempId, realId, chatId) => sent.push([tempId, realId, chatId]));
+    const fields = (id: string, b: string): Array<[string, string]> => [['id', id], ['c', temp], ['b', b], ['to', '+15550001'], ['channel', 'tw']];
+    await box.queueMessage({ ...reply('tmp-1', 'first', temp), request: { url: '/proc/sendexternal', fields: fields('tmp-1', 'first') } });
+    await box.queueMessage({ ...reply('tmp-2', 'second', temp), request: { url: '/proc/sendexternal', fields: fields('tmp-2', 'second') } });
+    await box.queueMessage(reply('tmp-3', 'third', temp));
+
+    events.dispatchEvent(new Event('online'));
+    await box.whenIdle();
+    expect(renamed).toEqual([[temp, 'conv-real', 'tw']]);
+    expect(sent).toEqual([['tmp-1', 'm-1', 'conv-real'], ['tmp-2', 'real-2', 'conv-real'], ['tmp-3', 'real-3', 'conv-real']]);
+    expect(platform.requests.map((r) => r.fields.c === 'tw' ? r.fields.cid : r.fields.c)).toEqual([temp, 'conv-real', 'conv-real']);
   });
 
   it('stops at a network failure and sends everything, in order, on the next online event', async () => {
@@ -147,7 +237,7 @@ describe('sending what waited offline', () => {
     const db = await storage.initDb();
     await db!.put('outbox', { ...(await db!.get('outbox', 't'))!, channel: '' });
     await box.flushOutbox();
-    expect(platform.requests[0].fields).toEqual({ a: 'w', id: 't', to: '', b: 'x', cid: 'c' });
+    expect(platform.requests[0].fields).toEqual({ a: 'w', to: '', b: 'x', cid: 'c' });
   });
 });
 
@@ -347,15 +437,27 @@ describe('replies held during their own send', () => {
     expect(box.state.pendingCount).toBe(0);
   });
 
-  it.each(['sent', 'refused'] as const)('leave the outbox when their own send was %s', async (outcome) => {
+  it('leave the outbox when their own send was taken', async () => {
     const platform = fakePlatform();
     const box = outbox(platform);
     await box.holdMessage(reply('tmp-1', 'direct'));
-    await box.release('tmp-1', outcome);
+    await box.release('tmp-1', 'sent');
     await box.release('tmp-1', 'queued'); // a second release changes nothing
     expect(await storage.getPendingOutboxMessages(ORG)).toEqual([]);
     await box.flushOutbox();
     expect(platform.requests).toEqual([]);
+  });
+
+  it('stay, marked failed with the reason, when their own send was refused, and are never sent by a flush', async () => {
+    const platform = fakePlatform();
+    const box = outbox(platform);
+    await box.holdMessage(reply('tmp-1', 'direct'));
+    await box.release('tmp-1', 'refused', 'Carrier rejected the message');
+    await box.release('tmp-1', 'queued');
+    expect((await storage.getPendingOutboxMessages(ORG)).map((i) => [i.status, i.error])).toEqual([['failed', 'Carrier rejected the message']]);
+    await box.flushOutbox();
+    expect(platform.requests).toEqual([]);
+    expect([box.state.pendingCount, box.state.failedCount]).toEqual([0, 1]);
   });
 
   it('come back as ordinary queued replies in a new page life', async () => {
@@ -363,7 +465,7 @@ describe('replies held during their own send', () => {
     await box.holdMessage(reply('tmp-1', 'interrupted by a reload'));
     const platform = fakePlatform();
     await outbox(platform).flushOutbox();
-    expect(platform.requests.map((r) => [r.fields.id, r.fields.b])).toEqual([['tmp-1', 'interrupted by a reload']]);
+    expect(platform.requests.map((r) => [r.url, r.fields.b])).toEqual([['/proc/chat?a=w', 'interrupted by a reload']]);
   });
 });
 

@@ -169,6 +169,17 @@ describe('outbox items', () => {
     expect((await storage.getPendingOutboxMessages(ORG)).map((i) => i.body)).toEqual(['two']);
   });
 
+  it('changes an item in place: its place in the queue stays, a cleared reason goes, an unknown item is null', async () => {
+    await storage.saveOutboxMessage({ chatId: 'c1', body: 'one', tempId: 'tmp-1' }, ORG);
+    await storage.saveOutboxMessage({ chatId: 'c1', body: 'two', tempId: 'tmp-2' }, ORG);
+    const failed = await storage.updateOutboxMessage('tmp-1', { status: 'failed', error: 'refused' });
+    expect(failed).toMatchObject({ tempId: 'tmp-1', status: 'failed', error: 'refused', queuedAt: NOW });
+    const again = await storage.updateOutboxMessage('tmp-1', { status: 'queued', error: undefined });
+    expect(again && 'error' in again).toBe(false);
+    expect((await storage.getPendingOutboxMessages(ORG)).map((i) => [i.tempId, i.status])).toEqual([['tmp-1', 'queued'], ['tmp-2', 'queued']]);
+    expect(await storage.updateOutboxMessage('tmp-none', { status: 'failed' })).toBeNull();
+  });
+
   it('refuses an item without organisation, which could never be sent', async () => {
     expect(await storage.saveOutboxMessage({ chatId: 'c1', body: 'lost?' }, 'default')).toBeNull();
     expect(await storage.getPendingOutboxMessages()).toEqual([]);
@@ -208,10 +219,11 @@ describe('without a usable database', () => {
     queued: await s.saveOutboxMessage({ chatId: 'a', body: 'hi' }, ORG),
     pending: await s.getPendingOutboxMessages(ORG),
     removed: await s.removeOutboxMessage('tmp-1'),
+    updated: await s.updateOutboxMessage('tmp-1', { status: 'failed' }),
     cleared: await s.clearCache(),
   });
   const NEUTRAL = {
-    saveChats: false, chats: [], saveMessages: false, messages: [], queued: null, pending: [], removed: false, cleared: false,
+    saveChats: false, chats: [], saveMessages: false, messages: [], queued: null, pending: [], removed: false, updated: null, cleared: false,
   };
 
   it.each([

@@ -28,6 +28,19 @@ export type CachedMessage = MessageRecord & {
   deliveryStatus: string;
 };
 
+/**
+ * The request a reply was written for, kept when the outbox request cannot
+ * carry the reply as it is (subject, tag, media, social content, the row's own
+ * handle), or when the reply may already have reached the platform (its direct
+ * send was under way), so that a retry carries its temporary id.
+ */
+export interface StoredRequest {
+  /** The platform address, such as "/proc/sendexternal". */
+  url: string;
+  /** The URL-encoded form's fields, in order. */
+  fields: Array<[string, string]>;
+}
+
 /** A reply waiting to be sent. */
 export interface OutboxItem {
   /** The bubble's temporary id, so the bubble can be found again once sent. */
@@ -41,7 +54,12 @@ export interface OutboxItem {
   /** Milliseconds; strictly increasing within a page so equal clocks keep the written order. */
   queuedAt: number;
   retryCount: number;
-  status: 'queued';
+  /** "failed": the platform refused it; it waits for the user's Retry or Discard and is never sent by itself. */
+  status: 'queued' | 'failed';
+  /** The platform's reason for a refusal. */
+  error?: string;
+  /** Sent with this request instead of the outbox request; items stored before it existed have none. */
+  request?: StoredRequest;
 }
 
 export type OutboxItemInput = Partial<OutboxItem> & { chatId: string; body: string };
@@ -81,6 +99,8 @@ export interface StorageServiceApi {
   getCachedMessages(chatId: string, orgId?: string): Promise<CachedMessage[]>;
   saveOutboxMessage(item: OutboxItemInput, orgId?: string): Promise<OutboxItem | null>;
   getPendingOutboxMessages(orgId?: string): Promise<OutboxItem[]>;
+  /** Changes fields of a stored item (its place in the queue stays); resolves to the item, or null when it is not there. */
+  updateOutboxMessage(tempId: string, patch: Partial<Omit<OutboxItem, 'tempId' | 'queuedAt'>>): Promise<OutboxItem | null>;
   removeOutboxMessage(tempId: string): Promise<boolean>;
   clearCache(): Promise<boolean>;
 }
@@ -284,7 +304,25 @@ export function createStorageService(options: StorageOptions = {}): StorageServi
         retryCount: 0,
         status: 'queued',
       };
+      if (input.request) item.request = plainCopy(input.request) as unknown as StoredRequest;
       await db.put('outbox', item);
+      return item;
+    });
+  }
+
+  async function updateOutboxMessage(tempId: string, patch: Partial<Omit<OutboxItem, 'tempId' | 'queuedAt'>>): Promise<OutboxItem | null> {
+    if (!tempId) return null;
+    return guarded('updateOutboxMessage', null as OutboxItem | null, async (db) => {
+      const tx = db.transaction('outbox', 'readwrite');
+      const found = await tx.store.get(tempId);
+      if (!found) {
+        await tx.done;
+        return null;
+      }
+      const item = { ...found, ...(plainCopy(patch) as Partial<OutboxItem>), tempId: found.tempId, queuedAt: found.queuedAt } as OutboxItem;
+      if (patch.error === undefined && 'error' in patch) delete item.error;
+      await tx.store.put(item);
+      await tx.done;
       return item;
     });
   }
@@ -327,6 +365,7 @@ export function createStorageService(options: StorageOptions = {}): StorageServi
     getCachedMessages,
     saveOutboxMessage,
     getPendingOutboxMessages,
+    updateOutboxMessage,
     removeOutboxMessage,
     clearCache,
   };

@@ -65,13 +65,26 @@ export const outboxKey: InjectionKey<OutboxServiceApi> = Symbol('outbox');
 export interface UseOutbox
   extends Pick<
     OutboxServiceApi,
-    'queueMessage' | 'holdMessage' | 'release' | 'hasQueued' | 'flushOutbox' | 'refreshPendingCount' | 'notifySocketConnected' | 'whenIdle'
+    | 'queueMessage'
+    | 'holdMessage'
+    | 'release'
+    | 'hasQueued'
+    | 'retryMessage'
+    | 'discardMessage'
+    | 'itemsOf'
+    | 'flushOutbox'
+    | 'refreshPendingCount'
+    | 'notifySocketConnected'
+    | 'whenIdle'
   > {
   isOnline: ComputedRef<boolean>;
   pendingCount: ComputedRef<number>;
+  failedCount: ComputedRef<number>;
   isFlushing: ComputedRef<boolean>;
   onMessageSent: OutboxServiceApi['onMessageSent'];
   onStatusChange: OutboxServiceApi['onStatusChange'];
+  onMessageFailed: OutboxServiceApi['onMessageFailed'];
+  onConversationRenamed: OutboxServiceApi['onConversationRenamed'];
 }
 
 /**
@@ -89,17 +102,23 @@ export function useOutbox(): UseOutbox {
   return {
     isOnline: computed(() => outbox.state.isOnline),
     pendingCount: computed(() => outbox.state.pendingCount),
+    failedCount: computed(() => outbox.state.failedCount),
     isFlushing: computed(() => outbox.state.isFlushing),
     queueMessage: outbox.queueMessage,
     holdMessage: outbox.holdMessage,
     release: outbox.release,
     hasQueued: outbox.hasQueued,
+    retryMessage: outbox.retryMessage,
+    discardMessage: outbox.discardMessage,
+    itemsOf: outbox.itemsOf,
     flushOutbox: outbox.flushOutbox,
     refreshPendingCount: outbox.refreshPendingCount,
     notifySocketConnected: outbox.notifySocketConnected,
     whenIdle: outbox.whenIdle,
     onMessageSent: scoped(outbox.onMessageSent),
     onStatusChange: scoped(outbox.onStatusChange),
+    onMessageFailed: scoped(outbox.onMessageFailed),
+    onConversationRenamed: scoped(outbox.onConversationRenamed),
   };
 }
 

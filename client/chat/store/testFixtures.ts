@@ -17,19 +17,28 @@ export type PlatformReply = { status?: number; body?: unknown } | Error | Promis
 export interface SentRequest {
   url: string;
   method: string;
+  /** "multipart", "form" (URL-encoded) or "none". */
+  encoding: string;
   fields: Record<string, string>;
 }
 
 /**
- * A fetch that records each multipart request and answers from `replies` in
+ * A fetch that records each request (multipart or URL-encoded) and answers from `replies` in
  * turn; once they run out it accepts with a real id "real-<n>".
  */
 export function fakePlatform(replies: PlatformReply[] = []) {
   const requests: SentRequest[] = [];
   const fetch = vi.fn(async (input: RequestInfo | URL, init?: RequestInit): Promise<Response> => {
     const fields: Record<string, string> = {};
-    if (init?.body instanceof FormData) init.body.forEach((value, key) => (fields[key] = String(value)));
-    requests.push({ url: String(input), method: init?.method ?? 'GET', fields });
+    let encoding = 'none';
+    if (init?.body instanceof FormData) {
+      encoding = 'multipart';
+      init.body.forEach((value, key) => (fields[key] = String(value)));
+    } else if (typeof init?.body === 'string') {
+      encoding = String(new Headers(init.headers).get('content-type')).startsWith('application/x-www-form-urlencoded') ? 'form' : 'other';
+      new URLSearchParams(init.body).forEach((value, key) => (fields[key] = value));
+    }
+    requests.push({ url: String(input), method: init?.method ?? 'GET', encoding, fields });
     const reply = replies.length > 0 ? replies.shift()! : { body: { ok: true, id: `real-${requests.length}` } };
     if (reply instanceof Error) throw reply;
     const { status = 200, body = '' } = await reply;

@@ -317,11 +317,20 @@ export const useThreadStore = defineStore('thread', () => {
       const merged: MessageRecord = { ...bubble, ...existing, st: 'sent', ...fields, id: target, _sent: true };
       delete merged._error;
       delete merged._errorMsg;
+      delete merged._retry;
       if (merged.deliveryStatus === 'queued' || merged.deliveryStatus === 'failed') merged.deliveryStatus = 'sent';
       const before = text(existing?.st);
       if ((STATUS_RANK[before] ?? -1) > (STATUS_RANK[text(merged.st)] ?? -1)) merged.st = before;
       if (target !== tempId) delete map[tempId];
       map[target] = merged;
+    });
+  }
+
+  /** Takes one message out of a conversation's thread (a reply the user discarded). */
+  function removeMessage(chatId: string, id: string): boolean {
+    return update(chatId, (map) => {
+      if (!map[id]) return false;
+      delete map[id];
     });
   }
 
@@ -622,6 +631,7 @@ export const useThreadStore = defineStore('thread', () => {
     patchMessage,
     confirmSent,
     markFailed,
+    removeMessage,
     applyStatus,
     applyTranscript,
     replaceId,

@@ -170,9 +170,8 @@ describe('service worker: notification clicks', () => {
     expect(n.close).toHaveBeenCalled();
     const [address, init] = w.fetch.mock.calls[0];
     expect(address).toBe('https://app.test/proc/chat?a=w');
-    expect(init).toMatchObject({ method: 'POST', credentials: 'include' });
-    const form = init?.body as FormData;
-    expect(Object.fromEntries(form.entries())).toEqual({ c: 'c 1', b: 'On its way!', channel: 'tw', to: '+15550100', contactId: 'k1' });
+    expect(init).toMatchObject({ method: 'POST', credentials: 'include', headers: { 'Content-Type': 'application/x-www-form-urlencoded;charset=UTF-8' } });
+    expect(Object.fromEntries(new URLSearchParams(String(init?.body)))).toEqual({ c: 'c 1', b: 'On its way!', channel: 'tw', to: '+15550100', contactId: 'k1' });
     expect(w.visible()).toHaveLength(1);
     expect(w.visible()[0]).toMatchObject({ title: 'Reply Sent', options: { body: 'Reply sent to Ann Lee', silent: true } });
     expect(w.visible()[0].tag).toMatch(/^reply-sent-\d+$/);

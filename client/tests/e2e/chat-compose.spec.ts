@@ -104,7 +104,8 @@ test('a refused send shows both error texts joined on the bubble and in a notice
   await expect(notice).toContainText('Error code 30007');
   const bubble = bubbleWith(page, 'This one will bounce');
   await expect(bubble.getByTestId('status-mark')).toHaveAttribute('data-status', 'failed');
-  await expect(bubble.getByTestId('message-error')).toHaveText('Carrier rejected the message: failure simulated by the platform simulator');
+  // Kept on the device, so the bubble says "Not sent" with the reason and offers Retry.
+  await expect(bubble.getByTestId('message-not-sent')).toContainText('Not sent: Carrier rejected the message: failure simulated by the platform simulator');
 });
 
 test('the new-conversation dialog refuses 9 digits and opens the SMS conversation a number already has', async ({ page, request }, info) => {

@@ -2,7 +2,10 @@
 // coming back, page reloads and dropped sockets. After every sequence each
 // reply written so far is on the platform exactly once, in the order written
 // within its conversation. The generator is seeded (QUILLMERE_FAULT_SEED, the
-// run's seed is printed), so a failing sequence can be replayed.
+// run's seed is printed), so a failing sequence can be replayed. The platform
+// recognises a repeated send only by what the send request itself carries (the
+// temporary id of "/proc/sendexternal"), so "exactly once" holds only because
+// every retry repeats the reply's own request.
 
 import { test, expect, type APIRequestContext } from '@playwright/test';
 import { sim } from './session';

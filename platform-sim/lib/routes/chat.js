@@ -4,9 +4,10 @@
 
 const crypto = require('node:crypto');
 const { httpError, requireUser } = require('../router');
-const { newId, nowSec, findOrCreateConversation } = require('../state');
+const { newId, nowSec, findOrCreateConversation, userById } = require('../state');
 const { canSee, viewersOf, isAdmin } = require('../access');
 const { findReply, recordReply } = require('../replies');
+const { bodyEncoding } = require('../http');
 
 const META = new Set(['f', 'fb', 'facebook', 'ig', 'ins', 'instagram']);
 const SMS = new Set(['tw', 'tx', 'cd', 'z', 'bw', 'sw', 'sms', 'mms']);
@@ -60,7 +61,8 @@ function register(router, sim) {
       if (!Number.isInteger(ds)) throw httpError(400, 'ds must be a whole number');
       if (ds !== 0) rows = rows.filter((r) => (r.ds || 1) === ds);
     }
-    if (q.igs) {
+    // Assistant conversations belong to their user, not to an inbox.
+    if (q.igs && q.c !== 'ai') {
       const ids = q.igs.split(',').filter(Boolean);
       rows = rows.filter((r) => [...[].concat(r.g || []), ...(r.gr || [])].some((id) => ids.includes(id)));
     }
@@ -141,7 +143,8 @@ function register(router, sim) {
     }
     if (!canSee(state(), user, row)) throw httpError(403, 'Access denied');
     if (!text && !media) throw httpError(400, 'Message text is required');
-    if (sim.failSends) {
+    if (sim.failSends || sim.refuseNext > 0) {
+      if (!sim.failSends) sim.refuseNext--;
       return { failure: { ok: false, err: 'Carrier rejected the message', err2: 'failure simulated by the platform simulator', code: 30007 } };
     }
     const lastCustomer = row.last_customer_msg_at || row.d;
@@ -160,8 +163,11 @@ function register(router, sim) {
 
     const viewers = viewersOf(state(), row);
     const frame = { t: '#all#', ...message, i: message.id, chan: row.c, channel: row.c, n: row.n, tc: row.tc, g: [].concat(row.g || []), gr: [].concat(row.gr || []) };
-    if (tempId) frame.ri = tempId;
-    sim.realtime.sendToUsers(state().org.id, viewers, frame);
+    // Teammates get the reply as a new message; only the sender's own windows,
+    // which hold a bubble under the temporary id, get it as that bubble's replacement.
+    const teammates = viewers.filter((id) => id !== user.id);
+    if (teammates.length) sim.realtime.sendToUsers(state().org.id, teammates, frame);
+    sim.realtime.sendToUsers(state().org.id, [user.id], tempId ? { ...frame, ri: tempId } : frame);
     scheduleStatuses(row, message, viewers);
     return { row, message, created };
   }
@@ -180,7 +186,35 @@ function register(router, sim) {
     }
   }
 
-  router.add('POST', '/proc/sendexternal', async (ctx) => {
+  // A message to the assistant arrives over the socket ({i: temporary id, c,
+  // oc: "ai-ge", tc, b, l}). It is stored and comes back to the user's windows
+  // as the replacement of the temporary bubble, followed by the assistant's
+  // answer as a new message of the conversation. A frame for a conversation
+  // that is not the user's assistant conversation, or without text, gets an
+  // error frame and is stored nowhere.
+  sim.answerAssistant = (client, frame) => {
+    const user = userById(state(), client.uid);
+    const row = state().conversations.get(String(frame.c || ''));
+    const os = state().org.id;
+    const text = typeof frame.b === 'string' ? frame.b.trim() : '';
+    if (!user || !row || row.c !== 'ai' || !canSee(state(), user, row) || !text) {
+      sim.realtime.sendToUsers(os, [client.uid], { a: 'error', type: 'error', c: String(frame.c || ''), ri: String(frame.i || ''), err: 'Not an assistant conversation you can write to, or no text' });
+      return;
+    }
+    const tempId = String(frame.i || '');
+    const d = nowSec();
+    const mine = { id: newId(d), c: row.id, b: text, d, s: user.id, f: user.id, os, oc: 'ai-ge', st: 'read' };
+    const answerText = `You asked: "${text.length > 80 ? `${text.slice(0, 80)}...` : text}". This is the simulated assistant; it answers every question the same way.`;
+    const answer = { id: newId(d), c: row.id, b: answerText, d, s: 'rcvd', os, oc: 'ai', st: 'read' };
+    state().messages.get(row.id).push(mine, answer);
+    Object.assign(row, { b: answerText, d, s: 'rcvd' });
+    recordReply(state(), { user: user.id, tempId, conversation: row.id, message: mine, created: false, via: 'socket' });
+    const common = { t: '#all#', chan: 'ai', channel: 'ai', n: row.n, tc: row.tc };
+    sim.realtime.sendToUsers(os, [user.id], { ...common, ...mine, i: mine.id, ...(tempId ? { ri: tempId } : {}) });
+    sim.realtime.sendToUsers(os, [user.id], { ...common, ...answer, i: answer.id });
+  };
+
+  router.add('POST', '/proc/sendexternal', 'form', async (ctx) => {
     const user = requireUser(ctx);
     const b = await ctx.body();
     const out = sendReply(user, {
@@ -203,14 +237,21 @@ function register(router, sim) {
     return answer;
   });
 
-  // The older send address, used by the outbox (multipart: a, to, b, cid, c =
-  // channel) and the service worker (form: c = conversation, b, channel, to).
-  router.add('POST', '/proc/chat?a=w', async (ctx) => {
+  // The older send address, used by the outbox (multipart: a = "w", to, b,
+  // cid, c = channel) and the service worker (URL-encoded form: c =
+  // conversation, b, channel, to, contactId). Each body shape comes only in
+  // its own encoding. The request carries no temporary id, so a repeated send
+  // is stored again, as the platform would.
+  router.add('POST', '/proc/chat?a=w', ['multipart', 'form'], async (ctx) => {
     const user = requireUser(ctx);
     const b = await ctx.body();
+    const multipart = bodyEncoding(ctx.req) === 'multipart';
+    if (multipart !== (b.cid !== undefined)) {
+      throw httpError(415, multipart ? 'a multipart send names its conversation in cid' : 'a URL-encoded send names its conversation in c');
+    }
     const conversationId = String(b.cid || b.c || '');
-    const channel = b.cid ? b.c : b.channel;
-    const out = sendReply(user, { conversationId, channel, to: b.to, text: String(b.b || ''), media: b.me, tempId: b.id, via: 'outbox' });
+    const channel = multipart ? b.c : b.channel;
+    const out = sendReply(user, { conversationId, channel, to: b.to, text: String(b.b || ''), media: b.me, via: 'outbox' });
     if (out.failure) return out.failure;
     if (loseAnswer(ctx)) return undefined;
     return { ok: true, id: out.message.id, msg_id: out.message.id, mid: out.message.mi, ...(out.row.id !== conversationId ? { chatId: out.row.id } : {}) };
@@ -243,12 +284,14 @@ function register(router, sim) {
   }
 
   // { failSends: true } makes every send fail the way a carrier refusal does;
+  // { refuseNext: n } refuses only the next n sends that way;
   // { loseAnswers: n } withholds the answers of the next n stored replies.
   router.add('POST', '/__sim/chat', async (ctx) => {
     const b = await ctx.body();
     if (b.failSends !== undefined) sim.failSends = Boolean(b.failSends);
+    if (b.refuseNext !== undefined) sim.refuseNext = Math.max(0, Number(b.refuseNext) || 0);
     if (b.loseAnswers !== undefined) sim.loseAnswers = Math.max(0, Number(b.loseAnswers) || 0);
-    return { ok: true, failSends: Boolean(sim.failSends), loseAnswers: sim.loseAnswers || 0 };
+    return { ok: true, failSends: Boolean(sim.failSends), refuseNext: sim.refuseNext || 0, loseAnswers: sim.loseAnswers || 0 };
   });
 }
 

@@ -29,7 +29,7 @@ function register(router, sim) {
     return { ok: true, snippets: snippets() };
   });
 
-  router.add('POST', '/proc/canned?a=use', async (ctx) => {
+  router.add('POST', '/proc/canned?a=use', 'json', async (ctx) => {
     requireUser(ctx);
     const { id } = await ctx.body();
     if (id === undefined || id === null || id === '') throw httpError(400, 'id is required');
@@ -38,7 +38,7 @@ function register(router, sim) {
     return { ok: true };
   });
 
-  router.add('POST', '/proc/shortlink?a=create', async (ctx) => {
+  router.add('POST', '/proc/shortlink?a=create', 'form', async (ctx) => {
     requireUser(ctx);
     const b = await ctx.body();
     let url;

@@ -53,7 +53,7 @@ function register(router, sim) {
   });
 
   // Bulk translation of texts a page found missing: answers the ones known.
-  router.add('POST', '/api/translate', async (ctx) => {
+  router.add('POST', '/api/translate', 'json', async (ctx) => {
     const body = await ctx.body();
     const lang = baseLang(body.lang);
     if (!Array.isArray(body.q)) throw httpError(400, 'q must be a list of texts');

@@ -30,7 +30,7 @@ function register(router, sim) {
     return sim.state.passwordCodes;
   };
 
-  router.add('POST', '/proc2/org?a=switch', async (ctx) => {
+  router.add('POST', '/proc2/org?a=switch', 'json', async (ctx) => {
     const user = requireUser(ctx);
     const { os } = await ctx.body();
     const target = orgsOf(sim.state, user).find((o) => o.os === os);
@@ -49,7 +49,7 @@ function register(router, sim) {
   });
 
   // Administrators set the website; anyone may answer "no website" for the organisation.
-  router.add('POST', '/proc2/org-profile', async (ctx) => {
+  router.add('POST', '/proc2/org-profile', 'json', async (ctx) => {
     const user = requireUser(ctx);
     const body = await ctx.body();
     const website = typeof body.website === 'string' ? body.website.trim() : '';
@@ -71,7 +71,7 @@ function register(router, sim) {
     return { ok: true, website };
   });
 
-  router.add('POST', '/proc/changepassword', async (ctx) => {
+  router.add('POST', '/proc/changepassword', 'json', async (ctx) => {
     const user = requireUser(ctx);
     const body = await ctx.body();
     const now = Date.now();

@@ -9,7 +9,7 @@ const { canSee } = require('../access');
 function register(router, sim) {
   // The round trip is measured for real on the user's open socket; without
   // one there is nothing honest to report and `rtt` is null.
-  router.add('POST', '/proc/connection-stats', async (ctx) => {
+  router.add('POST', '/proc/connection-stats', 'json', async (ctx) => {
     const user = requireUser(ctx);
     const body = await ctx.body();
     const rtt = await sim.realtime.measureRtt(user.id);
@@ -23,7 +23,7 @@ function register(router, sim) {
     };
   });
 
-  router.add('POST', '/proc/push?a=presence', async (ctx) => {
+  router.add('POST', '/proc/push?a=presence', 'json', async (ctx) => {
     requireUser(ctx);
     const body = await ctx.body();
     const ids = Array.isArray(body.uids) ? body.uids.map(String) : [];
@@ -42,7 +42,7 @@ function register(router, sim) {
 
   // The agent types in a customer conversation: carriers that show typing
   // would be told here; the simulator only checks the request.
-  router.add('POST', '/proc/typing', async (ctx) => {
+  router.add('POST', '/proc/typing', 'form', async (ctx) => {
     const user = requireUser(ctx);
     const body = await ctx.body();
     const row = sim.state.conversations.get(String(body.c || ''));

@@ -27,7 +27,7 @@ function register(router, sim) {
     return { ok: true, publicKey: vapidPublic };
   });
 
-  router.add('POST', '/proc/push?a=sub', async (ctx) => {
+  router.add('POST', '/proc/push?a=sub', 'json', async (ctx) => {
     const user = requireUser(ctx);
     const sub = await ctx.body();
     let url;
@@ -45,7 +45,7 @@ function register(router, sim) {
     return { ok: true, device_count: list.length };
   });
 
-  router.add('POST', '/proc/push?a=unsub', async (ctx) => {
+  router.add('POST', '/proc/push?a=unsub', 'json', async (ctx) => {
     const user = requireUser(ctx);
     const { endpoint } = await ctx.body();
     sim.pushDevices.set(user.id, devices(user.id).filter((d) => d.endpoint !== endpoint));
@@ -57,8 +57,8 @@ function register(router, sim) {
     return { ok: true, devices: devices(user.id).map((d) => ({ endpoint_preview: preview(d.endpoint), created: d.created })) };
   });
 
-  for (const action of ['test', 'diag_test']) {
-    router.add('POST', `/proc/push?a=${action}`, (ctx) => {
+  for (const [action, accepts] of [['test', 'query'], ['diag_test', 'json']]) {
+    router.add('POST', `/proc/push?a=${action}`, accepts, (ctx) => {
       requireUser(ctx);
       return { ok: false, error: NOT_DELIVERED };
     });
@@ -79,7 +79,7 @@ function register(router, sim) {
     });
   };
 
-  router.add('POST', '/proc/push?a=ping_active', async (ctx) => {
+  router.add('POST', '/proc/push?a=ping_active', 'json', async (ctx) => {
     const user = requireUser(ctx);
     sim.recordHeartbeat(user.id, await ctx.body(), 'http');
     return { ok: true };
@@ -100,7 +100,7 @@ function register(router, sim) {
   });
 
   // Mark-read from a notification's action.
-  router.add('POST', '/proc/chat?a=mark_read', (ctx) => {
+  router.add('POST', '/proc/chat?a=mark_read', 'query', (ctx) => {
     const user = requireUser(ctx);
     const row = sim.state.conversations.get(String(ctx.query.id || ''));
     if (!row || !canSee(sim.state, user, row)) throw httpError(404, 'no such conversation');

@@ -30,7 +30,7 @@ function notSignedIn(ctx) {
 }
 
 function register(router, sim) {
-  router.add('POST', '/api/signinup', async (ctx) => {
+  router.add('POST', '/api/signinup', 'json', async (ctx) => {
     const body = await ctx.body();
     if (body.a !== 'signin') return { ok: false, msg: 'Sign-up is not available here; ask your administrator for an invitation.' };
     const email = String(body.e || '').trim().toLowerCase();
@@ -51,7 +51,7 @@ function register(router, sim) {
   const amiloggedin = (ctx) => (ctx.session ? { ok: true, uid: ctx.session.uid, os: ctx.session.os } : notSignedIn(ctx));
   for (const path of ['/proc2/amiloggedin', '/proc/amiloggedin', '/amiloggedin']) router.add('GET', path, amiloggedin);
 
-  router.add(['GET', 'POST'], '/signout', (ctx) => {
+  router.add(['GET', 'POST'], '/signout', 'query', (ctx) => {
     if (ctx.token) {
       sim.realtime.dropToken(ctx.token);
       sim.sessions.remove(ctx.token);

@@ -175,7 +175,7 @@ function register(router, sim) {
   });
 
   // { id, method } marks a payment request paid (the customer paid, or the agent recorded it).
-  router.add('POST', '/proc/integrations?a=simulate_payment', async (ctx) => {
+  router.add('POST', '/proc/integrations?a=simulate_payment', 'json', async (ctx) => {
     const user = requireUser(ctx);
     const { id, method } = await ctx.body();
     for (const row of state().conversations.values()) {
