@@ -4,11 +4,12 @@
 // composer reads, and the thread's card buttons and quick-reply chips handed
 // to the composer to answer.
 
-import { provide, reactive, type Ref } from 'vue';
+import { onScopeDispose, provide, reactive, type Ref } from 'vue';
 import { w } from '../../core/i18n';
 import { useGlobalStore } from '../../core/stores/global';
 import { orgName, userId as recordUserId } from '../../core/stores/gvars';
 import { OutboxService } from '../store';
+import { useBundleHandover } from '../store/bundleHandover';
 import { useThreadStore } from '../thread/threadStore';
 import { newTempId } from '../thread/model';
 import type { QuickReply, RichButton } from '../thread/richContent';
@@ -30,6 +31,10 @@ export interface ComposerHandle {
   onMetaTemplateAction(button: RichButton): Promise<void>;
   /** A quick-reply chip in a received message: answered with its title and payload. */
   onMetaQuickReplyClick(chip: QuickReply): Promise<void>;
+  /** The text in the box now. */
+  currentText(): string;
+  /** Puts text into the box when the box is empty. */
+  fillText(text: string): void;
 }
 
 export function useNewChatDialog() {
@@ -90,6 +95,26 @@ export function useChatPageComposer(list: ConversationList, composer: Ref<Compos
     userId: () => recordUserId(global.gvars) ?? '',
     newTempId,
   };
+
+  // Leaving the embedded bundle takes the drafts and the text being written
+  // along; arriving in the live client puts them back.
+  const stopHandover = useBundleHandover({
+    view: {
+      rows: () => list.loader.rows.value,
+      selectedId: () => list.selectedId.value,
+      byId: (id) => (list.selectedId.value === id ? list.selectedRow.value : undefined) ?? list.loader.byId(id),
+      select: (id) => void list.selectChat(id),
+      composerText: () => composer.value?.currentText() ?? null,
+      fillComposer(text) {
+        if (!composer.value) return false;
+        composer.value.fillText(text);
+        return true;
+      },
+    },
+    outbox: OutboxService,
+    changes: () => [list.loader.rows.value, list.selectedId.value, list.selectedRow.value, composer.value],
+  });
+  onScopeDispose(stopHandover);
 
   const onNewChatSubmit = (result: NewChatResult) => startConversation(env, result);
   return { onNewChatSubmit };

@@ -17,6 +17,7 @@
 #include "core/tray_menu.h"
 #include "platform/linux/app_shell.h"
 #include "platform/linux/asset_scheme.h"
+#include "platform/linux/bundle_handover.h"
 #include "platform/linux/host_bridge.h"
 #include "platform/linux/resources.h"
 #include "platform/linux/tray_indicator.h"
@@ -74,6 +75,7 @@ int run_desktop() {
   auto* window = new MainWindow(view);
   app->set_main_window(window);
   install_host_bridge(content, *window);
+  install_bundle_handover(*app, *window, flags);
   g_signal_connect(window->gtk_window(), "delete-event", G_CALLBACK(on_delete_event), window);
   apply_view_policies(view);
   (void)window->navigate(config::embedded_index_url());

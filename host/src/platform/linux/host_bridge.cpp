@@ -62,6 +62,11 @@ struct Bridge {
   bridge::AccessPolicy policy;
 };
 
+std::vector<OwnCommands>& own_commands() {
+  static auto* groups = new std::vector<OwnCommands>;  // lives as long as the process
+  return *groups;
+}
+
 std::string json_bool(bool value) { return value ? "true" : "false"; }
 
 std::string json_point(int x, int y) {
@@ -231,6 +236,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return TRUE;
   }
   const std::string command = string_property(message, "command");
+  for (const auto& own : own_commands()) {
+    if (own(command, string_property(message, "args"), reply, jsc_value_get_context(message))) return TRUE;
+  }
   if (!bridge::is_known_command(command)) {
     webkit_script_message_reply_return_error_message(reply, ("unknown host command: " + command).c_str());
     return TRUE;
@@ -251,6 +259,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 }
 
 }  // namespace
+
+void add_own_commands(OwnCommands commands) { own_commands().push_back(std::move(commands)); }
 
 void install_host_bridge(WebKitUserContentManager* manager, MainWindow& window) {
   auto* bridge = new Bridge{&window, bridge::build_policy()};  // lives as long as the process
