@@ -16,7 +16,7 @@ class ViewPage final : public handover::Page {
  public:
   explicit ViewPage(WebKitWebView* view) : view_(view) {
     // A new page has not said yet that it listens.
-    g_signal_connect(view_, "load-committed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                        if (event == WEBKIT_LOAD_COMMITTED) static_cast<ViewPage*>(self)->listening_ = false;
                      }),
                      this);
