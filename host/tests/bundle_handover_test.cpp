@@ -66,20 +66,6 @@ std::string js_string(const std::string& text) {
   return out + "'";
 }
 
-// What the page shows, for failure messages.
-std::string page_state(WebKitWebView* view) {
-  return run_script(view, "const late = (ms) => new Promise((resolve) => setTimeout(() => resolve('no answer'), ms));"
-                          "const db = await Promise.race([late(3000), new Promise((resolve) => { const r = indexedDB.open('QuillmereClientDB');"
-                          "  r.onsuccess = () => resolve(r.result); r.onerror = () => resolve(String(r.error)); })]);"
-                          "const chats = typeof db === 'string' ? db : await new Promise((resolve) => { try { const r = db.transaction('chats').objectStore('chats').getAll();"
-                          "  r.onsuccess = () => resolve(r.result.map((c) => c.orgId + ':' + c.id).slice(0, 3)); r.onerror = () => resolve('error'); }"
-                          "  catch (e) { resolve(String(e)); } });"
-                          "if (typeof db !== 'string') db.close();"
-                          "return [location.href, document.body.innerText.slice(0, 300), chats,"
-                          " localStorage.getItem('quillmere_active_uos'), Object.keys(localStorage),"
-                          " [...document.querySelectorAll('[data-testid^=\"conversation-row-\"]')].length];");
-}
-
 std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
@@ -89,6 +75,20 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 std::string uri(WebKitWebView* view) {
   const char* u = webkit_web_view_get_uri(view);
   return u != nullptr ? u : "";
+}
+
+// What the page shows, for failure messages.
+std::string page_state(WebKitWebView* view) {
+  return uri(view) + (webkit_web_view_is_loading(view) ? " (loading) " : " ") + run_script(view, "const late = (ms) => new Promise((resolve) => setTimeout(() => resolve('no answer'), ms));"
+                          "const db = await Promise.race([late(3000), new Promise((resolve) => { const r = indexedDB.open('QuillmereClientDB');"
+                          "  r.onsuccess = () => resolve(r.result); r.onerror = () => resolve(String(r.error)); })]);"
+                          "const chats = typeof db === 'string' ? db : await new Promise((resolve) => { try { const r = db.transaction('chats').objectStore('chats').getAll();"
+                          "  r.onsuccess = () => resolve(r.result.map((c) => c.orgId + ':' + c.id).slice(0, 3)); r.onerror = () => resolve('error'); }"
+                          "  catch (e) { resolve(String(e)); } });"
+                          "if (typeof db !== 'string') db.close();"
+                          "return [location.href, document.body.innerText.slice(0, 300), chats,"
+                          " localStorage.getItem('quillmere_active_uos'), Object.keys(localStorage),"
+                          " [...document.querySelectorAll('[data-testid^=\"conversation-row-\"]')].length];");
 }
 
 // Types into the composer's box as a user would: the text, then (when
@@ -148,6 +148,10 @@ TEST(BundleHandover, QueuedRepliesArriveOnceInOrderAndTheTypedTextFollowsTheWind
   const auto flags = std::make_shared<ModeFlags>();
   DesktopApp* app = assemble_app(flags);
   WebKitWebView* view = app->main_window()->view();
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+                     ADD_FAILURE() << "the web process ended (" << static_cast<int>(reason) << ")";
+                   }),
+                   nullptr);
   const std::string live_origin(config::kLiveOrigin);
 
   // Earlier, with the platform up: a session in both origins (the live
