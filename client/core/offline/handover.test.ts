@@ -2,7 +2,7 @@
 // steps, the desktop program's link, and the pill's way out.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createHandover } from './handover';
-import { LEAVE_EVENT, leaveBundle, linkHostHandover, type HostBridge } from './hostHandover';
+import { createHandoverGate, LEAVE_EVENT, leaveBundle, linkHostHandover, type HostBridge } from './hostHandover';
 
 beforeEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => {});
@@ -153,5 +153,37 @@ describe("the pill's way out", () => {
     const navigate = vi.fn(() => order.push('page moves'));
     await leaveBundle({ host, handover: steps(order), navigate });
     expect(order).toEqual(['outbox sent', 'page moves']);
+  });
+});
+
+describe('the program and the pill leaving at about the same time', () => {
+  it('the parts are given once; a page still here after the leaving time hands over anew', async () => {
+    vi.useFakeTimers();
+    const h = createHandover();
+    let prepared = 0;
+    h.onLeaving('chat', async () => ({ n: ++prepared }));
+    const gate = createHandoverGate(h, 15_000);
+    const { host, calls } = fakeHost();
+    const events = new EventTarget();
+    linkHostHandover({ host, embedded: true, handover: h, events, gate });
+    events.dispatchEvent(new Event(LEAVE_EVENT)); // the program asks…
+    const pill = leaveBundle({ host, handover: h, gate, navigate: vi.fn() }); // …and the pill leaves meanwhile
+    await pill;
+    await vi.advanceTimersByTimeAsync(0);
+    const given = calls.filter(([c]) => c !== 'handover_listen');
+    expect(given).toEqual([
+      ['handover_give', { chat: { n: 1 } }],
+      ['handover_leave', {}],
+    ]);
+    // The outbox was still sent by both: only the parts are not given twice.
+    events.dispatchEvent(new Event(LEAVE_EVENT));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls.at(-1)).toEqual(['handover_give', {}]);
+    expect(prepared).toBe(2);
+
+    await vi.advanceTimersByTimeAsync(15_000);
+    events.dispatchEvent(new Event(LEAVE_EVENT));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls.at(-1)).toEqual(['handover_give', { chat: { n: 3 } }]);
   });
 });

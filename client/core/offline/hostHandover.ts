@@ -31,9 +31,43 @@ export interface HandoverLinkDeps {
   events: EventTarget;
 }
 
+/** How long a page that handed over is taken to be on its way out. */
+export const LEAVING_MS = 15_000;
+
+/**
+ * One page's hand-overs. The program's leave request and the pill can both
+ * ask at about the same time: a request while one runs joins it, and one made
+ * soon after a hand-over gives nothing more (the page is being replaced), so
+ * the live page never gets the same text twice. A page still here after
+ * `LEAVING_MS` was not left, and hands over anew the next time.
+ */
+export function createHandoverGate(handover: Handover, leavingMs = LEAVING_MS) {
+  let running: Promise<HandoverParts> | null = null;
+  let handedOver = false;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  return {
+    /** The parts to give now: the prepared ones, or none when just given. */
+    parts(): Promise<HandoverParts> {
+      if (running) return running.then(() => ({}));
+      if (handedOver) return handover.prepare().then(() => ({}));
+      running = handover.prepare().finally(() => (running = null));
+      return running;
+    },
+    /** The program kept what `parts` gave. */
+    given(): void {
+      handedOver = true;
+      clearTimeout(timer);
+      timer = setTimeout(() => (handedOver = false), leavingMs);
+    },
+  };
+}
+
+export type HandoverGate = ReturnType<typeof createHandoverGate>;
+
 /** Wires the page to the program's hand-over; returns the function that unwires it. */
-export function linkHostHandover(deps: HandoverLinkDeps): () => void {
+export function linkHostHandover(deps: HandoverLinkDeps & { gate?: HandoverGate }): () => void {
   const { host, handover } = deps;
+  const gate = deps.gate ?? createHandoverGate(handover);
   if (!host) return () => undefined;
   if (!deps.embedded) {
     void host
@@ -44,16 +78,13 @@ export function linkHostHandover(deps: HandoverLinkDeps): () => void {
       .catch((err: unknown) => console.warn('[Handover] nothing taken from the desktop program:', err));
     return () => undefined;
   }
-  let preparing = false;
   const onLeave = async () => {
-    if (preparing) return;
-    preparing = true;
     try {
-      await host.invoke('handover_give', await handover.prepare());
+      const parts = await gate.parts();
+      await host.invoke('handover_give', parts);
+      gate.given();
     } catch (err) {
       console.error('[Handover] could not hand over to the desktop program:', err);
-    } finally {
-      preparing = false;
     }
   };
   const listener = () => void onLeave();
@@ -64,15 +95,19 @@ export function linkHostHandover(deps: HandoverLinkDeps): () => void {
 
 /** Starts the page's link, once per page life. */
 let started = false;
+/** The page's one gate, shared by the program's leave request and the pill. */
+export const pageGate = createHandoverGate(pageHandover);
 export function startHostHandover(): void {
   if (started || typeof window === 'undefined') return;
   started = true;
-  linkHostHandover({ host: hostBridge(), embedded: isEmbeddedBundle(), handover: pageHandover, events: document });
+  linkHostHandover({ host: hostBridge(), embedded: isEmbeddedBundle(), handover: pageHandover, events: document, gate: pageGate });
 }
 
 export interface LeaveDeps {
   host: HostBridge | null;
   handover: Handover;
+  /** the page's gate (one is made from `handover` when missing) */
+  gate?: HandoverGate;
   /** the page's own move to the live client */
   navigate(): void;
 }
@@ -84,10 +119,12 @@ export interface LeaveDeps {
  * client); otherwise, or when the program refuses, the page moves by itself.
  */
 export async function leaveBundle(deps: LeaveDeps): Promise<void> {
-  const parts = await deps.handover.prepare();
+  const gate = deps.gate ?? createHandoverGate(deps.handover);
+  const parts = await gate.parts();
   if (deps.host) {
     try {
       await deps.host.invoke('handover_leave', parts);
+      gate.given();
       return;
     } catch (err) {
       console.error('[Handover] the desktop program did not move the window:', err);

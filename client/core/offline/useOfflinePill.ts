@@ -11,7 +11,7 @@ import { OFFLINE_CACHE_HEADER } from '../api/offlineCache';
 import { isEmbeddedBundle } from '../api/resolve';
 import { useGlobalStore } from '../stores/global';
 import { handover } from './handover';
-import { hostBridge, leaveBundle, navigateLive } from './hostHandover';
+import { hostBridge, leaveBundle, navigateLive, pageGate } from './hostHandover';
 import { FLASH_MS, flashStarts, pillView, type PillView, type SocketMarks } from './pill';
 
 export interface OfflinePillEnv {
@@ -55,7 +55,7 @@ export async function platformSessionLive(): Promise<boolean> {
  * after what waits in the bundle was sent or handed over.
  */
 export function goLive(): Promise<void> {
-  return leaveBundle({ host: hostBridge(), handover, navigate: navigateLive });
+  return leaveBundle({ host: hostBridge(), handover, gate: pageGate, navigate: navigateLive });
 }
 
 export function createOfflinePill(env: OfflinePillEnv): OfflinePill {
