@@ -207,7 +207,9 @@ TEST(BundleHandover, QueuedRepliesArriveOnceInOrderAndTheTypedTextFollowsTheWind
                }).has_value());
   EXPECT_FALSE(flags->live_loaded.load());
   ASSERT_TRUE(testing::wait_loaded(view, config::offline_bundle_url()));
-  run_script(view, "location.hash = '#/chat?id=" + chat + "'; return true;");
+  ASSERT_TRUE(page_until(view, "return document.querySelector('[data-testid=\"page-chat\"]');", 90))
+      << "the bundle did not show the chat offline: " << page_state(view);
+  ASSERT_EQ(run_script(view, "location.hash = '#/chat?id=" + chat + "'; return true;"), "true") << page_state(view);
   ASSERT_TRUE(page_until(view,
                          "return document.querySelector('[data-testid=\"conversation-row-" + chat +
                              "\"].conv-row--selected') && document.getElementById('TypeMsg');",
