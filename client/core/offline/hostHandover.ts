@@ -53,11 +53,19 @@ export function createHandoverGate(handover: Handover, leavingMs = LEAVING_MS) {
       running = handover.prepare().finally(() => (running = null));
       return running;
     },
-    /** The program kept what `parts` gave. */
+    /**
+     * The parts are on their way to the program. Marked before its answer,
+     * which never comes when the move replaces the page first.
+     */
     given(): void {
       handedOver = true;
       clearTimeout(timer);
       timer = setTimeout(() => (handedOver = false), leavingMs);
+    },
+    /** The program refused them: the next request gives them again. */
+    refused(): void {
+      handedOver = false;
+      clearTimeout(timer);
     },
   };
 }
@@ -81,8 +89,11 @@ export function linkHostHandover(deps: HandoverLinkDeps & { gate?: HandoverGate 
   const onLeave = async () => {
     try {
       const parts = await gate.parts();
-      await host.invoke('handover_give', parts);
       gate.given();
+      await host.invoke('handover_give', parts).catch((err: unknown) => {
+        gate.refused();
+        throw err;
+      });
     } catch (err) {
       console.error('[Handover] could not hand over to the desktop program:', err);
     }
@@ -122,11 +133,12 @@ export async function leaveBundle(deps: LeaveDeps): Promise<void> {
   const gate = deps.gate ?? createHandoverGate(deps.handover);
   const parts = await gate.parts();
   if (deps.host) {
+    gate.given();
     try {
       await deps.host.invoke('handover_leave', parts);
-      gate.given();
       return;
     } catch (err) {
+      gate.refused();
       console.error('[Handover] the desktop program did not move the window:', err);
     }
   }
