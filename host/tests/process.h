@@ -22,6 +22,7 @@ class Child {
   ~Child();
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // The exit code once the child has ended within `limit`; nullopt if it is
   // still running (or was killed by a signal).
   std::optional<int> wait_exit(std::chrono::milliseconds limit);

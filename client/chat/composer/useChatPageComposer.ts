@@ -4,12 +4,13 @@
 // composer reads, and the thread's card buttons and quick-reply chips handed
 // to the composer to answer.
 
-import { provide, reactive, watch, type Ref } from 'vue';
+import { onScopeDispose, provide, reactive, watch, type Ref } from 'vue';
 import { w } from '../../core/i18n';
 import { useGlobalStore } from '../../core/stores/global';
 import { orgName, userId as recordUserId } from '../../core/stores/gvars';
 import { OutboxService, NOT_STORED_TEXT, useOutbox, type OutboxItem } from '../store';
 import { chatDrafts } from '../store/drafts';
+import { useBundleHandover } from '../store/bundleHandover';
 import { useThreadStore } from '../thread/threadStore';
 import { newTempId } from '../thread/model';
 import type { QuickReply, RichButton } from '../thread/richContent';
@@ -33,6 +34,10 @@ export interface ComposerHandle {
   onMetaTemplateAction(button: RichButton): Promise<void>;
   /** A quick-reply chip in a received message: answered with its title and payload. */
   onMetaQuickReplyClick(chip: QuickReply): Promise<void>;
+  /** The text in the box now. */
+  currentText(): string;
+  /** Puts text into the box when the box is empty. */
+  fillText(text: string): void;
 }
 
 export function useNewChatDialog() {
@@ -160,6 +165,24 @@ export function useChatPageComposer(list: ConversationList, composer: Ref<Compos
     userId: () => recordUserId(global.gvars) ?? '',
     newTempId,
   };
+
+  // Leaving the embedded bundle takes the drafts and the text being written
+  // along; arriving in the live client puts them back.
+  const stopHandover = useBundleHandover({
+    view: {
+      drafts: chatDrafts,
+      selectedId: () => list.selectedId.value,
+      select: (id) => void list.selectChat(id),
+      composerText: () => composer.value?.currentText() ?? null,
+      fillComposer(text) {
+        if (!composer.value) return false;
+        composer.value.fillText(text);
+        return true;
+      },
+    },
+    outbox: OutboxService,
+  });
+  onScopeDispose(stopHandover);
 
   const onNewChatSubmit = (result: NewChatResult) => startConversation(env, result);
   return { onNewChatSubmit };

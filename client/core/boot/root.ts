@@ -10,6 +10,7 @@ import { sessionLabel } from './session-label';
 import { trackSafeArea } from './safe-area';
 import { startVersionCheck } from './version-check';
 import { startRealtime } from '../socket/start';
+import { startHostHandover } from '../offline/hostHandover';
 import { usePushNotificationStore } from '../alerts/pushNotification';
 import { useStaffPushService } from '../push';
 
@@ -42,6 +43,7 @@ export function replaceAlert(): void {
 /** Step run while the root component is set up. */
 export function setupRoot(): void {
   const global = useGlobalStore();
+  startHostHandover();
   startVersionCheck({
     browserLike: !isMobileHost(),
     sendPresence: () => global.sendWS({ a: 'presence', uids: [] }),

@@ -5,3 +5,5 @@
 export { default as OfflineIndicator } from './OfflineIndicator.vue';
 export { createOfflinePill, useOfflinePill, platformSessionLive, goLive, type OfflinePill, type OfflinePillEnv } from './useOfflinePill';
 export { pillView, flashStarts, FLASH_MS, type PillView, type PillInputs, type SocketMarks } from './pill';
+export { handover, createHandover, LEAVING_STEP_LIMIT_MS, type Handover, type HandoverParts } from './handover';
+export { hostBridge, startHostHandover, type HostBridge } from './hostHandover';

@@ -189,9 +189,9 @@ describe('the way back from the embedded bundle', () => {
     expect(pill!.view.value?.busy).toBe(false);
   });
 
-  it('the live client is the platform\'s "/chat"', () => {
+  it('the live client is the platform\'s "/chat"', async () => {
     const replace = vi.spyOn(window.location, 'replace').mockImplementation(() => {});
-    goLive();
+    await goLive();
     expect(replace).toHaveBeenCalledWith(API_BASE_URL + '/chat');
   });
 });
@@ -214,5 +214,30 @@ describe('the sign-in check', () => {
   it('no network throws, for the caller to count as "not yet"', async () => {
     fakeFetch({});
     await expect(platformSessionLive()).rejects.toThrow();
+  });
+});
+
+describe('leaving the bundle waits for what must go first', () => {
+  it('the button stays busy until the move is done, and is free again if it fails', async () => {
+    let done!: () => void;
+    const env = {
+      marks: () => ({ connected: false, wsConnecting: false, wsOffline: true }),
+      retrySocket: vi.fn(),
+      embedded: true,
+      sessionLive: vi.fn(async () => true),
+      goLive: vi.fn(() => new Promise<void>((_resolve, reject) => (done = () => reject(new Error('no'))))),
+      online: () => true,
+      events: new EventTarget(),
+    };
+    pill = createOfflinePill(env);
+    const pressed = pill.reconnect();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(env.goLive).toHaveBeenCalledTimes(1);
+    expect(pill.view.value?.busy).toBe(true);
+    await pill.reconnect();
+    expect(env.goLive).toHaveBeenCalledTimes(1);
+    done();
+    await pressed;
+    expect(pill.view.value?.busy).toBe(false);
   });
 });

@@ -11,6 +11,8 @@ import { API_BASE_URL } from '../api/config';
 import { OFFLINE_CACHE_HEADER } from '../api/offlineCache';
 import { isEmbeddedBundle } from '../api/resolve';
 import { useGlobalStore } from '../stores/global';
+import { handover } from './handover';
+import { hostBridge, leaveBundle, navigateLive, pageGate } from './hostHandover';
 import { FLASH_MS, flashStarts, pillView, type PillView, type SocketMarks } from './pill';
 
 export interface OfflinePillEnv {
@@ -23,7 +25,7 @@ export interface OfflinePillEnv {
   /** whether the platform answers and confirms the session */
   sessionLive(): Promise<boolean>;
   /** leaves the embedded bundle for the live client */
-  goLive(): void;
+  goLive(): void | Promise<void>;
   /** the browser's current report (navigator.onLine) */
   online(): boolean;
   /** where "online" and "offline" are reported (the window) */
@@ -52,9 +54,12 @@ export async function platformSessionLive(timeoutMs = SESSION_CHECK_TIMEOUT_MS):
   });
 }
 
-/** The window leaves the embedded bundle for the live client's chat page. */
-export function goLive(): void {
-  window.location.replace(API_BASE_URL + '/chat');
+/**
+ * The window leaves the embedded bundle for the live client's chat page,
+ * after what waits in the bundle was sent or handed over.
+ */
+export function goLive(): Promise<void> {
+  return leaveBundle({ host: hostBridge(), handover, gate: pageGate, navigate: navigateLive });
 }
 
 export function createOfflinePill(env: OfflinePillEnv): OfflinePill {
@@ -94,10 +99,22 @@ export function createOfflinePill(env: OfflinePillEnv): OfflinePill {
     }
   }
 
+  /** The pill stays busy while the outbox is sent before the move. */
+  async function leave(): Promise<void> {
+    checking.value = true;
+    try {
+      await env.goLive();
+    } catch (err) {
+      console.error('[Offline] leaving the bundle failed:', err);
+    } finally {
+      checking.value = false;
+    }
+  }
+
   async function reconnect(): Promise<void> {
     if (checking.value) return;
     if (env.embedded && (await sessionConfirmed())) {
-      env.goLive();
+      await leave();
       return;
     }
     env.retrySocket();
@@ -107,7 +124,7 @@ export function createOfflinePill(env: OfflinePillEnv): OfflinePill {
     browserOffline.value = false;
     flash();
     if (env.embedded) {
-      if (!checking.value) void sessionConfirmed().then((ok) => ok && env.goLive());
+      if (!checking.value) void sessionConfirmed().then((ok) => (ok ? leave() : undefined));
       return;
     }
     // The root's own "online" handler may have started a connection in the

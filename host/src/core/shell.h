@@ -38,6 +38,10 @@ class App {
   virtual void run_on_ui(std::function<void()> task) = 0;
   // Ends the run loop; the process then exits with `code`.
   virtual void exit(int code) = 0;
+  // Runs `go`, a move of the window away from the offline bundle, once the
+  // bundle page has handed over what it keeps (see core/handover.h). UI
+  // thread only. Without a hand-over the move happens at once.
+  virtual void leave_bundle(std::function<void()> go) { go(); }
 };
 
 }  // namespace qm

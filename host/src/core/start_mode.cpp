@@ -50,9 +50,15 @@ WatchOutcome check_live(App& app, const SharedModeFlags& flags, const Probe& pro
   if (!probe()) return WatchOutcome::unreachable;
   app.run_on_ui([&app, flags] {
     if (flags->offline_pinned.load() || flags->live_loaded.load()) return;
-    Window* window = app.find_window(config::kMainWindowLabel);
-    if (window == nullptr) return;
-    show_live(*window, *flags);
+    if (app.find_window(config::kMainWindowLabel) == nullptr) return;
+    // The bundle page first hands over what it keeps; the flags are read
+    // again afterwards, since a tray command may have come in meanwhile.
+    app.leave_bundle([&app, flags] {
+      if (flags->offline_pinned.load() || flags->live_loaded.load()) return;
+      Window* window = app.find_window(config::kMainWindowLabel);
+      if (window == nullptr) return;
+      show_live(*window, *flags);
+    });
   });
   return WatchOutcome::switching;
 }

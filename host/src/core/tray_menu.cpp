@@ -29,7 +29,14 @@ void on_tray_menu_event(TrayMenuContext& context, std::string_view item_id) {
     Window* window = context.app.find_window(config::kMainWindowLabel);
     if (window == nullptr) return;
     if (live) {
-      show_live(*window, *context.flags);
+      // An explicit choice, made also while the platform may not answer:
+      // the bundle page still hands over what it keeps before it goes.
+      App& app = context.app;
+      const SharedModeFlags flags = context.flags;
+      app.leave_bundle([&app, flags] {
+        if (flags->offline_pinned.load()) return;  // the user chose the bundle again meanwhile
+        if (Window* target = app.find_window(config::kMainWindowLabel)) show_live(*target, *flags);
+      });
     } else {
       show_offline(*window, *context.flags);
     }

@@ -96,4 +96,12 @@ void DesktopApp::exit(int code) {
   });
 }
 
+void DesktopApp::leave_bundle(std::function<void()> go) {
+  if (leaver_) {
+    leaver_(std::move(go));
+  } else {
+    go();
+  }
+}
+
 }  // namespace qm::linux_host

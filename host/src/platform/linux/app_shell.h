@@ -49,11 +49,16 @@ class DesktopApp final : public App {
   Window* find_window(std::string_view label) override;
   void run_on_ui(std::function<void()> task) override;
   void exit(int code) override;
+  void leave_bundle(std::function<void()> go) override;
+
+  // Who holds moves away from the bundle until its page has handed over.
+  void set_bundle_leaver(std::function<void(std::function<void()>)> leaver) { leaver_ = std::move(leaver); }
 
   int exit_code() const { return exit_code_; }
 
  private:
   MainWindow* main_ = nullptr;
+  std::function<void(std::function<void()>)> leaver_;
   int exit_code_ = 0;
 };
 

@@ -16,7 +16,9 @@
 #include "core/threads.h"
 #include "core/tray_menu.h"
 #include "platform/linux/app_shell.h"
+#include "platform/linux/assemble.h"
 #include "platform/linux/asset_scheme.h"
+#include "platform/linux/bundle_handover.h"
 #include "platform/linux/host_bridge.h"
 #include "platform/linux/resources.h"
 #include "platform/linux/tray_indicator.h"
@@ -61,14 +63,7 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
 
 }  // namespace
 
-int run_desktop() {
-  const auto flags = std::make_shared<ModeFlags>();
-
-  if (!gtk_init_check(nullptr, nullptr)) return report_run_failure("cannot open the display");
-  take_ui_thread();
-  g_set_application_name(std::string(config::kProductName).c_str());
-  set_default_icon();
-
+DesktopApp* assemble_app(const SharedModeFlags& flags) {
   // The application lives as long as the process: background threads hold
   // references to it and are never joined.
   auto* app = new DesktopApp;
@@ -79,9 +74,22 @@ int run_desktop() {
   auto* window = new MainWindow(view);
   app->set_main_window(window);
   install_host_bridge(content, *window);
+  install_bundle_handover(*app, *window, flags);
   g_signal_connect(window->gtk_window(), "delete-event", G_CALLBACK(on_delete_event), window);
   apply_view_policies(view, *app);
   (void)window->navigate(config::embedded_index_url());
+  return app;
+}
+
+int run_desktop() {
+  const auto flags = std::make_shared<ModeFlags>();
+
+  if (!gtk_init_check(nullptr, nullptr)) return report_run_failure("cannot open the display");
+  take_ui_thread();
+  g_set_application_name(std::string(config::kProductName).c_str());
+  set_default_icon();
+
+  auto* app = assemble_app(flags);
 
   const autostart::System autostart = autostart_system();
   const auto set_autostart = [autostart](bool enabled) { autostart::set_autostart(enabled, autostart); };

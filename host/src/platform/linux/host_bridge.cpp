@@ -88,6 +88,11 @@ struct Bridge {
   BridgeServices* groups;  // the command groups answered by the core's table
 };
 
+std::vector<OwnCommands>& own_commands() {
+  static auto* groups = new std::vector<OwnCommands>;  // lives as long as the process
+  return *groups;
+}
+
 std::string json_bool(bool value) { return value ? "true" : "false"; }
 
 std::string json_point(int x, int y) {
@@ -274,6 +279,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return TRUE;
   }
   const std::string command = string_property(message, "command");
+  for (const auto& own : own_commands()) {
+    if (own(command, string_property(message, "args"), reply, jsc_value_get_context(message))) return TRUE;
+  }
   if (!bridge::is_known_command(command)) {
     webkit_script_message_reply_return_error_message(reply, ("unknown host command: " + command).c_str());
     return TRUE;
@@ -298,6 +306,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 }
 
 }  // namespace
+
+void add_own_commands(OwnCommands commands) { own_commands().push_back(std::move(commands)); }
 
 BridgeServices& install_host_bridge(WebKitUserContentManager* manager, MainWindow& window) {
   const bridge::AccessPolicy policy = bridge::build_policy();

@@ -1,6 +1,9 @@
 #pragma once
 #include <webkit2/webkit2.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/linux/app_shell.h"
 #include "platform/linux/bridge_services.h"
 
@@ -21,5 +24,13 @@ namespace qm::linux_host {
 // Returns the command groups' services (they live as long as the process),
 // through which the host can also emit events to the page.
 BridgeServices& install_host_bridge(WebKitUserContentManager* manager, MainWindow& window);
+
+// A command group of the application's own, offered through the bridge to
+// the same pages: answers `command` through `reply` and returns true, or
+// returns false when the command is not one of its own. `args_json` is the
+// call's arguments as JSON text ("null" when none).
+using OwnCommands = std::function<bool(const std::string& command, const std::string& args_json,
+                                       WebKitScriptMessageReply* reply, JSCContext* context)>;
+void add_own_commands(OwnCommands commands);
 
 }  // namespace qm::linux_host
