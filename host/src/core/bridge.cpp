@@ -1,9 +1,9 @@
 #include "core/bridge.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/app_config.h"
+#include "core/json.h"
 #include "core/url.h"
 
 namespace qm::bridge {
@@ -89,26 +89,6 @@ bool is_known_command(std::string_view command) {
   });
 }
 
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string json_string(std::string_view text) { return json::dump(json::Value(text)); }
 
 }  // namespace qm::bridge
