@@ -77,18 +77,29 @@ std::string uri(WebKitWebView* view) {
   return u != nullptr ? u : "";
 }
 
+// A page script prelude: `withDb(fn)` runs `fn` on the page's database and
+// always closes it again; it never creates or upgrades the database (an open
+// connection left behind would block the client's own upgrade for good).
+const std::string kWithDb =
+    "const withDb = (fn) => new Promise((resolve, reject) => {"
+    "  const r = indexedDB.open('QuillmereClientDB');"
+    "  r.onupgradeneeded = () => r.transaction.abort();"
+    "  r.onerror = () => reject(r.error);"
+    "  r.onsuccess = async () => { const db = r.result; try { resolve(await fn(db)); } catch (e) { reject(e); } finally { db.close(); } };"
+    "});"
+    "const request = (r) => new Promise((resolve, reject) => { r.onsuccess = () => resolve(r.result); r.onerror = () => reject(r.error); });";
+
 // What the page shows, for failure messages.
 std::string page_state(WebKitWebView* view) {
-  return uri(view) + (webkit_web_view_is_loading(view) ? " (loading) " : " ") + run_script(view, "const late = (ms) => new Promise((resolve) => setTimeout(() => resolve('no answer'), ms));"
-                          "const db = await Promise.race([late(3000), new Promise((resolve) => { const r = indexedDB.open('QuillmereClientDB');"
-                          "  r.onsuccess = () => resolve(r.result); r.onerror = () => resolve(String(r.error)); })]);"
-                          "const chats = typeof db === 'string' ? db : await new Promise((resolve) => { try { const r = db.transaction('chats').objectStore('chats').getAll();"
-                          "  r.onsuccess = () => resolve(r.result.map((c) => c.orgId + ':' + c.id).slice(0, 3)); r.onerror = () => resolve('error'); }"
-                          "  catch (e) { resolve(String(e)); } });"
-                          "if (typeof db !== 'string') db.close();"
-                          "return [location.href, document.body.innerText.slice(0, 300), chats,"
-                          " localStorage.getItem('quillmere_active_uos'), Object.keys(localStorage),"
-                          " [...document.querySelectorAll('[data-testid^=\"conversation-row-\"]')].length];");
+  return uri(view) + (webkit_web_view_is_loading(view) ? " (loading) " : " ") +
+         run_script(view, kWithDb +
+                              "const late = (ms) => new Promise((resolve) => setTimeout(() => resolve('no answer'), ms));"
+                              "const chats = await Promise.race([late(3000), withDb((db) =>"
+                              "  request(db.transaction('chats').objectStore('chats').getAll()))"
+                              "  .then((rows) => rows.map((c) => c.orgId + ':' + c.id).slice(0, 3), (e) => String(e))]);"
+                              "return [location.href, document.body.innerText.slice(0, 300), chats,"
+                              " localStorage.getItem('quillmere_active_uos'), Object.keys(localStorage),"
+                              " [...document.querySelectorAll('[data-testid^=\"conversation-row-\"]')].length];");
 }
 
 // Types into the composer's box as a user would: the text, then (when
@@ -109,12 +120,8 @@ std::string type_into_composer(WebKitWebView* view, const std::string& text, boo
 
 // A page script: whether exactly `count` replies wait in the page's outbox.
 std::string outbox_holds(int count) {
-  return "const db = await new Promise((resolve, reject) => { const r = indexedDB.open('QuillmereClientDB');"
-         "  r.onsuccess = () => resolve(r.result); r.onerror = () => reject(r.error); });"
-         "const n = await new Promise((resolve, reject) => {"
-         "  const r = db.transaction('outbox').objectStore('outbox').count();"
-         "  r.onsuccess = () => resolve(r.result); r.onerror = () => reject(r.error); });"
-         "db.close(); return n === " + std::to_string(count) + ";";
+  return kWithDb + "const n = await withDb((db) => request(db.transaction('outbox').objectStore('outbox').count()));"
+                   "return n === " + std::to_string(count) + ";";
 }
 
 TEST(BundleHandover, QueuedRepliesArriveOnceInOrderAndTheTypedTextFollowsTheWindowToLive) {
@@ -187,12 +194,8 @@ TEST(BundleHandover, QueuedRepliesArriveOnceInOrderAndTheTypedTextFollowsTheWind
       << "the bundle never showed the conversation list online: " << page_state(view);
   // The list is kept on the device after each page (written in the background).
   ASSERT_TRUE(page_until(view,
-                         "const db = await new Promise((resolve, reject) => { const r = indexedDB.open('QuillmereClientDB');"
-                         "  r.onsuccess = () => resolve(r.result); r.onerror = () => reject(r.error); });"
-                         "const row = await new Promise((resolve, reject) => {"
-                         "  const r = db.transaction('chats').objectStore('chats').get(" + js_string(chat) + ");"
-                         "  r.onsuccess = () => resolve(r.result); r.onerror = () => reject(r.error); });"
-                         "db.close(); return Boolean(row);",
+                         kWithDb + "return Boolean(await withDb((db) => request(db.transaction('chats').objectStore('chats').get(" +
+                             js_string(chat) + "))));",
                          60))
       << "the conversation list was not kept on the device: " << page_state(view);
 

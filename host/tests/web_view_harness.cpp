@@ -54,10 +54,15 @@ bool open_page(WebKitWebView* view, const std::string& url, const std::string& h
 }
 
 std::string run_script(WebKitWebView* view, const std::string& body) {
+  // The answer may come after the wait has given up (a page that never
+  // settles its promise answers when it is torn down), so the result lives on
+  // the heap and whoever comes last frees it.
   struct Result {
     bool done = false;
+    bool abandoned = false;
     std::string text;
-  } result;
+  };
+  auto* result = new Result;
   webkit_web_view_call_async_javascript_function(
       view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* async, gpointer data) {
@@ -74,10 +79,16 @@ std::string run_script(WebKitWebView* view, const std::string& body) {
           g_object_unref(value);
         }
         r->done = true;
+        if (r->abandoned) delete r;
       },
-      &result);
-  if (!spin_until(result.done)) return "error: timed out";
-  return result.text;
+      result);
+  if (!spin_until(result->done)) {
+    result->abandoned = true;
+    return "error: timed out";
+  }
+  std::string text = std::move(result->text);
+  delete result;
+  return text;
 }
 
 }  // namespace qm::testing
