@@ -94,6 +94,18 @@ TEST(Handover, TheAnswerEndsTheWaitAndIsKeptForTheLivePageOnce) {
 
   EXPECT_EQ(f.handover.take(), R"([{"chat":1}])");
   EXPECT_EQ(f.handover.take(), std::nullopt) << "given once";
+
+  // The same hand-over arriving again after the live page took it (the
+  // page's own move raced the host's request) keeps nothing; nor does an
+  // empty one.
+  EXPECT_TRUE(f.handover.give(R"({"chat":1})"));
+  EXPECT_TRUE(f.handover.give("{}"));
+  EXPECT_EQ(f.handover.take(), std::nullopt);
+
+  // A later request to the page starts afresh: the same text is kept again.
+  f.handover.leave(f.move("later"));
+  EXPECT_TRUE(f.handover.give(R"({"chat":1})"));
+  EXPECT_EQ(f.handover.take(), R"([{"chat":1}])");
 }
 
 TEST(Handover, APageThatDoesNotAnswerIsLeftWhenTheLimitPasses) {
@@ -110,7 +122,7 @@ TEST(Handover, AStaleTimerDoesNotCutANewerWaitShort) {
   f.handover.leave(f.move("a"));
   auto stale = std::move(f.timers.pending);
   f.timers.pending.clear();
-  ASSERT_TRUE(f.handover.give("{}"));
+  ASSERT_TRUE(f.handover.give(R"({"a":1})"));
   f.handover.leave(f.move("b"));
   for (auto& [delay, task] : stale) task();
   EXPECT_TRUE(f.handover.waiting()) << "the earlier wait's limit ended the later wait";

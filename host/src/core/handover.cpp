@@ -17,6 +17,7 @@ void Handover::leave(std::function<void()> go) {
     return;
   }
   waiting_ = true;
+  last_given_.clear();
   moves_.push_back(std::move(go));
   const unsigned round = ++round_;
   timer_(limit_, [this, round] {
@@ -26,8 +27,17 @@ void Handover::leave(std::function<void()> go) {
 }
 
 bool Handover::give(std::string payload) {
+  // A page's answer with nothing in it, or the same hand-over once more (the
+  // pill's move and the host's request can both reach the page as it
+  // leaves), is an answer but keeps nothing: the live page must not put the
+  // same text back twice.
+  if (payload == "{}" || payload == "null" || payload == last_given_) {
+    if (waiting_) finish();
+    return true;
+  }
   const bool fits = !payload.empty() && stored_ + payload.size() <= payload_limit_;
   if (fits) {
+    last_given_ = payload;
     stored_ += payload.size();
     payloads_.push_back(std::move(payload));
   }

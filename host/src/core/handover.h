@@ -49,7 +49,8 @@ class Handover {
   void leave(std::function<void()> go);
 
   // The page's hand-over (JSON text). Kept until taken; several are kept in
-  // the order given. False, and nothing kept, when it would pass the size
+  // the order given. An empty one ("{}", "null"), or one equal to the last
+  // kept since the page was last asked, answers but keeps nothing. False, and nothing kept, when it would pass the size
   // limit. A waiting move goes on either way: the page has answered.
   bool give(std::string payload);
 
@@ -70,6 +71,7 @@ class Handover {
   unsigned round_ = 0;  // tells a late timer of an earlier wait from the current one
   std::vector<std::function<void()>> moves_;
   std::vector<std::string> payloads_;
+  std::string last_given_;
   std::size_t stored_ = 0;
 };
 
