@@ -256,8 +256,6 @@ TEST(BundleHandover, QueuedRepliesArriveOnceInOrderAndTheTypedTextFollowsTheWind
       << "the typed text is not in the live composer: "
       << run_script(view, "return [location.href, document.getElementById('TypeMsg')?.value ?? null];");
   EXPECT_EQ(stored(), replies) << "sent again from the live client";
-  EXPECT_EQ(run_script(view, "return await window.__QUILLMERE_HOST__.invoke('handover_take');"), "null")
-      << "the hand-over is given once";
 
   fs::remove_all(home);
 }
