@@ -103,6 +103,39 @@ describe('saving', () => {
   });
 });
 
+describe('a form that could not be read', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each<[string, unknown]>([
+    ['a network failure', new TypeError('Failed to fetch')],
+    ['a refusal', { ok: false, err: 'Not signed in' }],
+    ['an HTTP error', new Response('{"ok":false}', { status: 500 })],
+    ['an HTML page', '<html>maintenance</html>'],
+  ])('after %s is shown empty and can be neither edited nor saved over the stored one', async (_name, answer) => {
+    fakeFetch({ 'a=cfr': answer, 'a=count': { count: 1 } });
+    const { d, env, published } = setup({ readSchema: () => readSchema() });
+    await d.load();
+    expect(d.loadFailed.value).toBe(true);
+    expect(d.fields.value).toEqual([]);
+    d.editCRM();
+    expect(d.editMode.value).toBe(false);
+    expect(d.addField('t')).toBeNull();
+    expect(await d.saveFormLayout()).toBe(false);
+    expect(env.saveSchema).not.toHaveBeenCalled();
+    expect(published).toEqual([]);
+  });
+
+  it('a later read that works makes it editable again', async () => {
+    let fails = true;
+    const { d } = setup({ readSchema: async () => (fails ? null : seed()) });
+    await d.load();
+    fails = false;
+    await d.load();
+    expect(d.loadFailed.value).toBe(false);
+    expect(d.fields.value).toHaveLength(3);
+  });
+});
+
 describe('archive and restore', () => {
   it('asks first, archives, deselects and names the field in the notice', async () => {
     const { d, env, notices } = setup();

@@ -21,7 +21,8 @@ import { defaultStages, type CrmStage } from './stages';
 export type NoticeType = 'positive' | 'negative' | 'warning' | 'info';
 
 export interface DesignerEnv {
-  readSchema: () => Promise<FieldSchema>;
+  /** The stored schema; null when it could not be read. */
+  readSchema: () => Promise<FieldSchema | null>;
   saveSchema: (schema: FieldSchema) => Promise<SaveOutcome>;
   readContactCount: () => Promise<number | null>;
   saveStages: (stages: CrmStage[]) => Promise<boolean>;
@@ -46,16 +47,29 @@ export function createFormDesigner(env: DesignerEnv) {
   const contactCount = ref<number | null>(null);
   const loading = ref(false);
   const saving = ref(false);
+  // Set when the schema could not be read: the empty form shown then must never be saved over the real one.
+  const loadFailed = ref(false);
   // The form as it was when editing started (or was last saved), for reverting.
   const revertCopy = shallowRef<{ input: FieldDef[]; y: number } | null>(null);
 
   async function load(): Promise<void> {
     loading.value = true;
     const [schema, count] = await Promise.all([env.readSchema(), env.readContactCount()]);
+    loading.value = false;
+    contactCount.value = count;
+    loadFailed.value = schema === null;
+    if (!schema) {
+      fields.value = [];
+      counter.value = 0;
+      editMode.value = false;
+      toolsOpen.value = false;
+      return;
+    }
     fields.value = schema.input;
     counter.value = schema.y;
-    contactCount.value = count;
-    loading.value = false;
+    changed.value = false;
+    revertCopy.value = null;
+    editMode.value = false;
     env.publishFields(fields.value);
   }
 
@@ -65,6 +79,7 @@ export function createFormDesigner(env: DesignerEnv) {
 
   /** "Manage Fields": toggles edit mode and deselects. A copy kept from before stays, so no change is lost to a toggle. */
   function editCRM(): void {
+    if (loadFailed.value) return;
     editMode.value = !editMode.value;
     selected.value = null;
     if (editMode.value && !revertCopy.value) takeCopy();
@@ -94,6 +109,7 @@ export function createFormDesigner(env: DesignerEnv) {
    * keeps both, with the form as the user left it.
    */
   async function saveFormLayout(): Promise<boolean> {
+    if (loadFailed.value) return false;
     saving.value = true;
     const outcome = await env.saveSchema(schemaToSave(fields.value, counter.value));
     saving.value = false;
@@ -122,7 +138,8 @@ export function createFormDesigner(env: DesignerEnv) {
   }
 
   /** A new field of a type at the lowest free spot, selected; returns its index. */
-  function addField(type: FieldType): number {
+  function addField(type: FieldType): number | null {
+    if (loadFailed.value) return null;
     startEditing();
     const made = createField(type, fields.value, counter.value);
     counter.value = made.counter;
@@ -190,6 +207,7 @@ export function createFormDesigner(env: DesignerEnv) {
     contactCount,
     loading,
     saving,
+    loadFailed,
     revertCopy,
     load,
     editCRM,

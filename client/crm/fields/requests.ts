@@ -10,17 +10,17 @@ export function accepted(res: Response, answer: PlatformAnswer | null): boolean 
   return res.ok && answer !== null && answer.ok !== false;
 }
 
-/** The schema; a failed or unreadable read gives an empty form (logged). */
-export async function readSchema(fetchFn: typeof fetch = globalThis.fetch): Promise<FieldSchema> {
+/** The schema, or null when it could not be read (logged). */
+export async function readSchema(fetchFn: typeof fetch = globalThis.fetch): Promise<FieldSchema | null> {
   try {
     const res = await fetchFn('/proc2/contacts?a=cfr&_t=' + Date.now(), { headers: ACCEPT_JSON, cache: 'no-store' });
     const answer = await readAnswer(res);
-    if (!res.ok || !answer || answer.ok === false) console.log('[CRM] reading the contact form failed:', res.status, answerError(answer));
-    return schemaFromAnswer(res.ok ? answer : null);
+    if (res.ok && answer && answer.ok !== false) return schemaFromAnswer(answer);
+    console.log('[CRM] reading the contact form failed:', res.status, answerError(answer));
   } catch (e) {
     console.log('[CRM] reading the contact form failed:', e);
-    return schemaFromAnswer(null);
   }
+  return null;
 }
 
 export type SaveOutcome = { ok: true } | { ok: false; message: string };
