@@ -85,6 +85,21 @@ describe('saving', () => {
     expect(d.fields.value[3].top).toBe(120);
   });
 
+  it('a change made while the save runs stays marked unsaved, and a revert returns to what was saved', async () => {
+    let answer: (v: { ok: true }) => void = () => undefined;
+    const { d } = setup({ saveSchema: () => new Promise((resolve) => (answer = resolve)) });
+    await d.load();
+    d.editCRM();
+    d.placeField(2, { top: 120, left: 0, width: 200, height: 40 });
+    const saving = d.saveFormLayout();
+    d.placeField(2, { top: 200, left: 0, width: 200, height: 40 });
+    answer({ ok: true });
+    expect(await saving).toBe(true);
+    expect(d.changed.value).toBe(true);
+    d.revertForm();
+    expect(d.fields.value[2].top).toBe(120);
+  });
+
   it.each([
     ['refused', { ok: false as const, message: 'Schema refused' }, 'Changes could not be saved: Schema refused'],
     ['failed without a reason', { ok: false as const, message: '' }, 'Changes could not be saved'],
@@ -113,8 +128,11 @@ describe('a form that could not be read', () => {
     ['an HTML page', '<html>maintenance</html>'],
   ])('after %s is shown empty and can be neither edited nor saved over the stored one', async (_name, answer) => {
     fakeFetch({ 'a=cfr': answer, 'a=count': { count: 1 } });
+    const log = vi.spyOn(console, 'log').mockImplementation(() => undefined);
     const { d, env, published } = setup({ readSchema: () => readSchema() });
     await d.load();
+    expect(log.mock.calls[0]?.[0]).toBe('[CRM] reading the contact form failed:');
+    log.mockRestore();
     expect(d.loadFailed.value).toBe(true);
     expect(d.fields.value).toEqual([]);
     d.editCRM();

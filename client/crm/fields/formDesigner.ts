@@ -111,18 +111,20 @@ export function createFormDesigner(env: DesignerEnv) {
   async function saveFormLayout(): Promise<boolean> {
     if (loadFailed.value) return false;
     saving.value = true;
-    const outcome = await env.saveSchema(schemaToSave(fields.value, counter.value));
+    const sent = fields.value;
+    const sentCounter = counter.value;
+    const outcome = await env.saveSchema(schemaToSave(sent, sentCounter));
     saving.value = false;
     if (!outcome.ok) {
       const reason = outcome.message ? ': ' + outcome.message : '';
       env.notify('negative', env.t('Changes could not be saved') + reason);
       return false;
     }
-    changed.value = false;
+    // Every change replaces the list, so a change made while the save ran still counts as unsaved.
+    changed.value = fields.value !== sent;
     // What was saved is what a later revert returns to.
-    revertCopy.value = null;
-    if (editMode.value) takeCopy();
-    env.publishFields(fields.value);
+    revertCopy.value = editMode.value ? { input: deepCopy(sent), y: sentCounter } : null;
+    env.publishFields(sent);
     env.notify('positive', env.t('Changes saved successfully'));
     return true;
   }

@@ -4,7 +4,10 @@ import { fakeFetch } from '../../core/stores/fake-fetch';
 import { activeOrgKey, normaliseStages, saveCrmStages, STAGES_KEY_PREFIX } from './stages';
 
 beforeEach(() => localStorage.clear());
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
 
 describe('the organisation the stage list is kept for', () => {
   it.each<[string, Record<string, unknown>, string | null, string]>([
@@ -40,6 +43,7 @@ describe('saving the stage list', () => {
     ['unreachable', new TypeError('Failed to fetch'), false],
   ])('%s: the local copy and the page list change either way; the result says whether the platform took it', async (_name, answer, taken) => {
     fakeFetch({ 'a=crm_stages': answer });
+    vi.spyOn(console, 'log').mockImplementation(() => undefined);
     const publish = vi.fn();
     expect(await saveCrmStages(stages, { org: 'o9', publish })).toBe(taken);
     expect(publish).toHaveBeenCalledWith(stages);
