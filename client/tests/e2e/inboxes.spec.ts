@@ -65,13 +65,18 @@ test('an administrator creates, renames and deletes an inbox; a refused delete s
 
   // Create: the dialog's field is the inbox's name, stored exactly as typed (trimmed).
   await page.getByRole('button', { name: /Create Inbox/ }).click();
-  await expect(page.getByRole('dialog').getByRole('heading')).toHaveText('Add Inbox');
+  const dialog = page.getByRole('dialog');
+  await expect(dialog.getByRole('heading')).toHaveText('Add Inbox');
+  await dialog.getByLabel('Inbox Name').fill('   ');
+  await dialog.getByLabel('Inbox Name').press('Enter');
+  await expect(dialog.getByRole('alert')).toHaveText('Error: Name is required');
+  fs.mkdirSync(SHOTS, { recursive: true });
+  await page.screenshot({ path: path.join(SHOTS, `${info.project.name}-inbox-dialog.png`) });
   await saveName(page, '  R&D / Support #2  ');
   await expect(gridRow(page, 'R&D / Support #2')).toHaveCount(1);
   const created = (await platformInboxes(request)).find((b) => b.n === 'R&D / Support #2');
   expect(created).toMatchObject({ chanCnt: 0, userCnt: 1 });
 
-  fs.mkdirSync(SHOTS, { recursive: true });
   await page.mouse.move(900, 700);
   await page.screenshot({ path: path.join(SHOTS, `${info.project.name}-inboxes.png`) });
 
