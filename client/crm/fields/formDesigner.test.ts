@@ -161,7 +161,7 @@ describe('archive and restore', () => {
     d.editCRM();
     d.placeField(2, { top: 60, left: 10, width: 200, height: 40 });
     expect(await d.deleteFieldById(2)).toBe(true);
-    expect(env.confirm).toHaveBeenCalledWith('Archive Field', 'Are you sure you want to archive "Source"?');
+    expect(env.confirm).toHaveBeenCalledWith('Archive Field', 'Are you sure you want to archive "Source"?', 'Archive Field');
     expect(d.fields.value[2].del).toBe(true);
     expect(d.selected.value).toBeNull();
     expect(notices).toEqual([['positive', 'Field "Source" archived']]);
@@ -222,6 +222,16 @@ describe('Reset Defaults on the stage field', () => {
     expect(JSON.parse(localStorage.getItem(STAGES_KEY_PREFIX + 'org1') ?? 'null')).toEqual(stages);
     expect(published).toEqual([stages]);
     expect(notices).toEqual([['positive', 'Changes saved successfully']]);
+  });
+
+  it('asks first; declined, nothing changes and nothing is sent', async () => {
+    const { d, env } = setup({ confirm: vi.fn(async () => false) });
+    await d.load();
+    expect(await d.resetDefaults(1)).toBe(false);
+    expect(env.confirm).toHaveBeenCalledWith('Reset Defaults', expect.stringContaining('New, Contacted, Qualified and Closed'), 'Reset Defaults');
+    expect(d.fields.value[1].o).toEqual([{ n: 'Lead', v: 1 }]);
+    expect(env.saveSchema).not.toHaveBeenCalled();
+    expect(env.saveStages).not.toHaveBeenCalled();
   });
 
   it('is only for the stage field', async () => {

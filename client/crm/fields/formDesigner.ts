@@ -29,7 +29,8 @@ export interface DesignerEnv {
   /** Hands the field list to the rest of the page (the contact editor shows it). */
   publishFields: (input: FieldDef[]) => void;
   notify: (type: NoticeType, message: string) => void;
-  confirm: (title: string, message: string) => Promise<boolean>;
+  /** Asks before a destructive step; `ok` is the confirming button's label. */
+  confirm: (title: string, message: string, ok: string) => Promise<boolean>;
   /** The translation function. */
   t: (text: string) => string;
 }
@@ -165,7 +166,7 @@ export function createFormDesigner(env: DesignerEnv) {
     const f = fields.value[index];
     if (!f || f.lo || f.del) return false;
     const title = fieldTitle(f);
-    const sure = await env.confirm(env.t('Archive Field'), `${env.t('Are you sure you want to archive')} "${title}"?`);
+    const sure = await env.confirm(env.t('Archive Field'), `${env.t('Are you sure you want to archive')} "${title}"?`, env.t('Archive Field'));
     if (!sure) return false;
     const next = archiveField(fields.value, index);
     if (!next) return false;
@@ -191,6 +192,13 @@ export function createFormDesigner(env: DesignerEnv) {
   async function resetDefaults(index: number): Promise<boolean> {
     const f = fields.value[index];
     if (!f || f.n !== STAGE_FIELD) return false;
+    // The stages are the whole organisation's pipeline columns, so this asks first.
+    const sure = await env.confirm(
+      env.t('Reset Defaults'),
+      env.t('Replace the pipeline stages with New, Contacted, Qualified and Closed for the whole organization?'),
+      env.t('Reset Defaults'),
+    );
+    if (!sure) return false;
     replaceField(index, resetStageOptions(f));
     const saved = await saveFormLayout();
     const stored = await env.saveStages(defaultStages());
