@@ -4,6 +4,8 @@
 // and the Meta accounts still to connect.
 
 import type { InboxChoice } from './setup/requests';
+import { formatPhone } from '../core/stores/format';
+import { channelIconCatalogue } from '../core/stores/channels';
 
 /** A channel as the platform sends it (wire names), plus the derived `_` fields. */
 export type ChannelRow = Record<string, unknown> & { id?: unknown; c?: unknown; oc?: unknown; st?: unknown; d?: unknown };
@@ -307,4 +309,47 @@ export function providerErrorMessage(code: string): [string, string] {
  */
 export function chanAddedFrom(origin: string, trusted: readonly string[]): boolean {
   return !!origin && origin !== 'null' && trusted.includes(origin);
+}
+
+// ---- display ----------------------------------------------------------------
+
+const phone = (v: unknown) => String(formatPhone(text(v)));
+
+/** The channel's address as the editor shows it: a formatted number, a handle or an account name. */
+export function editorAddress(r: ChannelRow): string {
+  const n = text(r.n);
+  const oc = text(r.oc);
+  const or = (...vals: unknown[]) => vals.map(text).find(Boolean) || n || oc;
+  const k = kindOf(r);
+  if (isKind(r, SMS_KINDS) || isKind(r, SIGNAL_KINDS) || isKind(r, RCS_KINDS)) return oc ? phone(oc) : n;
+  if (isKind(r, WA_KINDS)) {
+    const un = text(r.username);
+    return (oc ? phone(oc) : n) + (un ? ` (${un})` : '');
+  }
+  if (['t', 'twitter', 'x'].includes(k)) return oc ? `@${oc}` : n;
+  if (['ig', 'ins', 'instagram'].includes(k)) return n || (oc ? `@${oc}` : '');
+  if (['tg', 'telegram', 'tgb', 'telegram_business'].includes(k)) return text(r.bot_username) ? `@${text(r.bot_username)}` : or();
+  if (['line', 'ln'].includes(k)) return or(r.basic_id);
+  if (['wc', 'wechat', 'wx'].includes(k)) return or();
+  if (['vb', 'viber'].includes(k)) return or(r.sender_name);
+  if (['tt', 'tiktok'].includes(k)) return text(r.username) ? `@${text(r.username)}` : or();
+  if (['li', 'linkedin', 'inmail'].includes(k)) return or(n, r.email);
+  if (['gbp', 'gbm', 'google_business', 'gbr', 'gr', 'google_reviews'].includes(k)) return or();
+  if (['slack', 'sl', 'sc'].includes(k)) return text(r.channel_id) ? `#${text(r.channel_id)}` : or();
+  if (['msteams', 'teams', 'mst', 'mt'].includes(k)) return or(r.tenant_id);
+  return oc || n;
+}
+
+/** A phone number as the banners list it. */
+export const shownNumber = phone;
+
+const ICONS = channelIconCatalogue();
+
+/** The icon of a channel kind in Quasar's naming ("lab la-whatsapp", "fab fa-signal-messenger", "sms"). */
+export function kindIconName(code: unknown): string {
+  const e = ICONS[kindOf({ c: code })];
+  if (!e?.i2) return 'sms';
+  if (e.i1 === 'lab' || e.i1 === 'las') return `${e.i1} la-${e.i2}`;
+  if (e.i1 === 'fab') return `fab fa-${e.i2}`;
+  return e.i2;
 }
