@@ -162,12 +162,12 @@ test.describe('channel list (live)', () => {
   });
 });
 
-/** A page on another loopback origin that tells its opener a channel was added. */
+/** A page on another loopback origin that tells the page framing it that a channel was added. */
 async function foreignOrigin(): Promise<{ url: string; close: () => Promise<void> }> {
   const server = http.createServer((_req, res) => {
     res.writeHead(200, { 'content-type': 'text/html' });
     res.end(
-      '<!doctype html><title>foreign</title><script>window.opener && window.opener.postMessage({ type: "chan_added", email: "fake@elsewhere.example" }, "*");</script>',
+      '<!doctype html><title>foreign</title><script>window.parent.postMessage({ type: "chan_added", email: "fake@elsewhere.example" }, "*");</script>',
     );
   });
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -186,10 +186,13 @@ test('"chan_added" counts from the live platform, not from another origin, and s
     await page.goto(page.url().replace(/#.*$/, '#/channels'));
     await expect(page.getByTestId('page-channels').getByText('Main SMS line')).toBeVisible();
 
-    const popup = page.waitForEvent('popup');
-    await page.evaluate((url) => void window.open(url), foreign.url);
-    await (await popup).close();
-    await expect.poll(() => lines.some((l) => l.includes('chan_added ignored from http://127.0.0.1:'))).toBe(true);
+    // The other page sits in a frame: the bundle's request layer sends window.open of loopback addresses to the platform.
+    await page.evaluate((url) => {
+      const frame = document.createElement('iframe');
+      frame.src = url;
+      document.body.appendChild(frame);
+    }, foreign.url);
+    await expect.poll(() => lines.some((l) => l.includes(`chan_added ignored from ${foreign.url.slice(0, -1)}`))).toBe(true);
     await expect(page.getByText('fake@elsewhere.example')).toHaveCount(0);
 
     const live = page.waitForEvent('popup');
