@@ -98,10 +98,16 @@ describe('single-field writes', () => {
     const t = setup({ '/proc2/chan?a=r': READ, [cu]: () => (refuse ? { ok: false, err: 'Bad value' } : new TypeError('offline')) });
     await t.list.readChans();
     await t.list.chanUpdate(t.list.list.value[0], 'n', 'x');
-    expect(t.notices).toEqual([['negative', 'Meta rejected username: Bad value']]);
+    await t.list.chanUpdate(t.list.list.value[1], 'username', 'bad name');
+    await t.list.chanUpdate(t.list.list.value[1], 't', 'new-token');
+    expect(t.notices).toEqual([
+      ['negative', 'Update failed: Bad value'],
+      ['negative', 'Meta rejected username: Bad value'],
+      ['negative', 'Token update failed: Bad value'],
+    ]);
     refuse = false;
     await t.list.chanUpdate(t.list.list.value[0], 'g', 'i1');
-    expect(t.net.callsTo('/proc2/chan?a=r')).toHaveLength(3);
+    expect(t.net.callsTo('/proc2/chan?a=r')).toHaveLength(5);
   });
 });
 

@@ -103,7 +103,9 @@ export function useChannelList(env: ChannelListEnv) {
       return;
     }
     if (!answer || answer.ok === false) {
-      env.notify('negative', key === 't' ? 'Token update failed: ' : 'Meta rejected username: ', errText(answer) || 'Unknown error', 6000);
+      // Only a username goes to Meta for review; other refused fields get a plain prefix.
+      const prefix = key === 't' ? 'Token update failed: ' : key === 'username' ? 'Meta rejected username: ' : 'Update failed: ';
+      env.notify('negative', prefix, errText(answer) || 'Unknown error', 6000);
       await readChans();
       return;
     }
