@@ -127,6 +127,7 @@ test.describe('channel list (live)', () => {
     await token.press('Tab');
     await expect(token).toHaveValue('***4Fz9');
     await expect(page.getByText('Meta Access Token updated')).toBeVisible();
+    await page.screenshot({ path: test.info().outputPath('channel-editor.png') });
     const writes = ((await (await request.get(simOrigin + '/__sim/requests?path=/proc/chan')).json()) as { requests: { query: Record<string, string> }[] }).requests.filter(
       (r) => r.query.a === 'cu',
     );
