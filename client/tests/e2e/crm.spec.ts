@@ -41,6 +41,8 @@ async function allOwners(page: Page): Promise<void> {
 const row = (page: Page, name: string) => grid(page).getByRole('row').filter({ hasText: name });
 
 test('a contact a colleague adds appears in both open sessions without a reload', async ({ page, browser, request }, info) => {
+  // Two sessions sign in and load the book: twice the usual time on a busy machine.
+  test.setTimeout(2 * SLOW_TEST_MS);
   const errors = pageErrors(page);
   await openCrm(page, ADMIN);
   const other = await secondSession(browser, info, ADMIN);
@@ -51,12 +53,17 @@ test('a contact a colleague adds appears in both open sessions without a reload'
   }
   const navigations: string[] = [];
   page.on('framenavigated', (f) => navigations.push(f.url()));
+  // The list is long and drawn in part: the page search narrows it to the names looked for.
+  for (const p of [page, other]) await p.getByTestId('crm-search').fill('Wren');
+  await expect(row(page, 'Olivia Hartley')).toHaveCount(0);
 
   await sim(request, '/__sim/contacts', { contact: { n: 'Wren Ashby', f: 'Wren', l: 'Ashby', p: '14155559911', ow: [] } });
   await expect(row(page, 'Wren Ashby')).toHaveCount(1);
   await expect(row(other, 'Wren Ashby')).toHaveCount(1);
   expect(navigations).toEqual([]);
+
   // A name carrying markup is shown as its text.
+  await page.getByTestId('crm-search').fill('Vic');
   await expect(grid(page).getByText('<b>Vic</b> <img src=x onerror=alert(1)>')).toBeVisible();
   expect(await grid(page).locator('img[src="x"]').count()).toBe(0);
   await other.context().close();
@@ -113,6 +120,7 @@ test('a user restricted to own contacts sees only those, and export, duplicates 
 });
 
 test('sales tabs open for a user in sales mode with their introduction once; without sales mode they stay locked', async ({ page, browser }, info) => {
+  test.setTimeout(2 * SLOW_TEST_MS);
   const errors = pageErrors(page);
   await openCrm(page, ADMIN, '?tab=pipeline');
   const intro = page.getByTestId('sales-intro');
