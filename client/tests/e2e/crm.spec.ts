@@ -136,6 +136,11 @@ test('sales tabs open for a user in sales mode with their introduction once; wit
   await page.getByTestId('crm-about-section').click();
   await expect(intro).toBeVisible();
   await page.getByTestId('sales-intro-confirm').click();
+  // Another section chosen on the page has its own introduction.
+  await page.getByTestId('crm-tab-daily-todo').click();
+  await expect(intro).toContainText('Daily ToDo');
+  await page.getByTestId('sales-intro-confirm').click();
+  await expect(page).toHaveURL(/tab=daily-todo/);
   // The search comes back, empty, on the contacts tab.
   await page.getByTestId('crm-tab-contacts').click();
   await expect(page.getByTestId('crm-search')).toBeVisible();
