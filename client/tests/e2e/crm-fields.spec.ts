@@ -63,7 +63,8 @@ test('a new drop-down dragged and resized lands on multiples of 10 and is there 
   await signIn(page);
   await openDesigner(page);
 
-  await page.getByTestId('designer-create').click();
+  // The CRM page's own "Create Field" opens the designer's creation tools.
+  await page.getByTestId('crm-create-newField').click();
   await page.getByTestId('designer-new-s').click();
   const dialog = page.getByTestId('field-settings-dialog');
   await expect(dialog.getByText('Create Field')).toBeVisible();
