@@ -4,7 +4,7 @@
 // Every value is shown as text; links are web addresses built here or checked.
 
 import { h, type FunctionalComponent, type VNode } from 'vue';
-import { QBtn, QIcon } from 'quasar';
+import { QBtn } from 'quasar';
 import { w } from '../../core/i18n';
 import { lang, timeago } from '../../core/i18n';
 import { safeLink } from '../../core/api';
@@ -42,12 +42,25 @@ type Emit = {
   (e: 'ip', address: string, row: Row): void;
 };
 
-const ICON = { size: '20px' };
+/**
+ * The markup QIcon gives a font icon, without a component per icon: Material
+ * icons by ligature name, Line Awesome and Font Awesome by their classes.
+ */
+function icon(name: string, attrs: Record<string, unknown> = {}, color?: string): VNode {
+  const ligature = !/\s/.test(name);
+  const cls = ['q-icon notranslate', ligature ? 'material-icons' : name, color ? `text-${color}` : ''].filter(Boolean).join(' ');
+  const label = attrs['aria-label'];
+  return h(
+    'i',
+    { class: cls, style: 'font-size: 20px', role: label ? 'img' : 'presentation', 'aria-hidden': label ? undefined : 'true', ...attrs },
+    ligature ? name : undefined,
+  );
+}
 
 function channelIcon(code: unknown, kinds: Record<string, KindIcon>): VNode {
   const entry = typeof code === 'string' ? kinds[code.trim().toLowerCase()] : undefined;
   const title = w(entry?.t ?? cellText(code));
-  return h(QIcon, { ...ICON, name: kindIconName(entry), title, 'aria-label': title });
+  return icon(kindIconName(entry), { title, 'aria-label': title });
 }
 
 function measured(m: Measure | null): VNode {
@@ -119,10 +132,10 @@ const GridCell: FunctionalComponent<GridCellProps, { clicked: (payload: unknown[
       return h(ChannelDetailsCell, { row, onAction: (name: string) => send('clicked', [name, row.id]) });
     case 'card': {
       const brand = cardBrand(value);
-      return brand ? h('img', { src: `/img/cc/${brand}.png`, alt: brand, class: 'grid-cell__card' }) : h(QIcon, { ...ICON, name: 'credit_card' });
+      return brand ? h('img', { src: `/img/cc/${brand}.png`, alt: brand, class: 'grid-cell__card' }) : icon('credit_card');
     }
     case 'star':
-      return value === 'Y' ? h(QIcon, { ...ICON, name: 'star', color: 'amber-8', 'aria-label': w('Primary') }) : h('span');
+      return value === 'Y' ? icon('star', { 'aria-label': w('Primary') }, 'amber-8') : h('span');
     case 'date':
       return date(value, row);
     case 'phone':
@@ -138,9 +151,9 @@ const GridCell: FunctionalComponent<GridCellProps, { clicked: (payload: unknown[
     case 'rank':
       return h('span', '#' + text());
     case 'yes':
-      return h(QIcon, { ...ICON, name: 'check', color: 'positive', 'aria-label': w('Yes') });
+      return icon('check', { 'aria-label': w('Yes') }, 'positive');
     case 'no':
-      return h(QIcon, { ...ICON, name: 'close', color: 'negative', 'aria-label': w('No') });
+      return icon('close', { 'aria-label': w('No') }, 'negative');
     case 'state':
       return h(ChannelStateCell, { row, onAction: (name: string) => send('clicked', [name, row.id]) });
     case 'invoice':
