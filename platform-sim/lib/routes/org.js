@@ -3,7 +3,7 @@
 // channels, preferences and backgrounds.
 
 const { httpError, requireUser } = require('../router');
-const { tagsWithCounts, userPrefs, accessibleGroupIds } = require('../gvars');
+const { userPrefs, accessibleGroupIds } = require('../gvars');
 const { isAdmin } = require('../access');
 
 // Preference values that are JSON documents are stored parsed.
@@ -27,13 +27,6 @@ function groupsMap(state, user) {
   return d;
 }
 
-// A channel as the client sees it: provider secrets masked.
-function publicChannel(c) {
-  const out = { ...c };
-  if (typeof out.t === 'string' && out.t) out.t = `***${out.t.slice(-4)}`;
-  return out;
-}
-
 function register(router, sim) {
   router.add('GET', '/proc2/process?a=pf', (ctx) => {
     const user = requireUser(ctx);
@@ -53,19 +46,6 @@ function register(router, sim) {
   });
 
   router.add('GET', '/proc2/chat?a=lg', (ctx) => ({ ok: true, d: groupsMap(sim.state, requireUser(ctx)) }));
-
-  router.add('GET', '/proc2/contacts?a=rts', (ctx) => {
-    requireUser(ctx);
-    const tags = tagsWithCounts(sim.state);
-    return { ok: true, tag: tags };
-  });
-
-  router.add('GET', '/proc2/chan?a=r', (ctx) => {
-    requireUser(ctx);
-    const { state } = sim;
-    const g = state.inboxes.map((b) => ({ id: b.id, n: b.n, chanCnt: state.channels.filter((c) => c.g === b.id).length }));
-    return { ok: true, c: state.channels.map(publicChannel), g };
-  });
 
   // Background of the user ("user") or of the whole organisation ("org", administrators only).
   router.add('GET', '/proc2/usersettings', (ctx) => {
