@@ -81,6 +81,17 @@ describe('dates', () => {
     expect(shortDate(null)).toBe('');
   });
 
+  it('gives the same text as the browser\'s own date methods, zone after zone', () => {
+    const times = [0, 1_709_640_000, 1_760_000_000.5];
+    for (const zone of ['Asia/Tokyo', 'UTC', 'America/Los_Angeles', 'Asia/Tokyo']) {
+      for (const t of times) {
+        const want = new Date(t * 1000).toLocaleDateString('en-US', { year: '2-digit', month: '2-digit', day: '2-digit', timeZone: zone });
+        expect(shortDate(t, zone)).toBe(want);
+      }
+    }
+    for (const t of times) expect(fullDate(t)).toBe(new Date(t * 1000).toLocaleString('en-US', { timeZoneName: 'short' }));
+  });
+
   it('fullDate formats a number of seconds and gives "" for anything else', () => {
     expect(fullDate(0)).toMatch(/1970|1969/);
     expect(fullDate('0')).toBe('');

@@ -118,10 +118,24 @@ export function url2link(text: unknown): string {
   });
 }
 
+// Building a date formatter costs far more than using one, and lists format
+// hundreds of dates at a time, so formatters are made once and kept.
+let fullDateFormat: Intl.DateTimeFormat | undefined;
+
 /** Seconds since the epoch → "1/2/2024, 3:04:05 PM EST"; anything else "". */
 export function fullDate(seconds: unknown): string {
   if (typeof seconds !== 'number' || !Number.isFinite(seconds)) return '';
-  return new Date(seconds * 1000).toLocaleString('en-US', { timeZoneName: 'short' });
+  // The fields `toLocaleString` adds by itself, named so the kept formatter gives the same text.
+  fullDateFormat ??= new Intl.DateTimeFormat('en-US', {
+    year: 'numeric',
+    month: 'numeric',
+    day: 'numeric',
+    hour: 'numeric',
+    minute: 'numeric',
+    second: 'numeric',
+    timeZoneName: 'short',
+  });
+  return fullDateFormat.format(new Date(seconds * 1000));
 }
 
 /** Platform times are seconds; a value above 1e11 is taken as milliseconds. */
@@ -129,20 +143,30 @@ export function toMillis(time: number): number {
   return time > 100_000_000_000 ? time : time * 1000;
 }
 
-function isValidTimeZone(zone: string): boolean {
-  try {
-    new Intl.DateTimeFormat('en-US', { timeZone: zone });
-    return true;
-  } catch {
-    return false;
+/** "MM/DD/YY" formatters by time zone ("" the device's own); null for a zone that is not valid. */
+const shortDateFormats = new Map<string, Intl.DateTimeFormat | null>();
+
+function shortDateFormat(zone: string): Intl.DateTimeFormat | null {
+  let f = shortDateFormats.get(zone);
+  if (f === undefined) {
+    const opts: Intl.DateTimeFormatOptions = { year: '2-digit', month: '2-digit', day: '2-digit' };
+    if (zone) opts.timeZone = zone;
+    try {
+      f = new Intl.DateTimeFormat('en-US', opts);
+    } catch {
+      f = null;
+    }
+    // Zones come from records; keep the map from growing without bound.
+    if (shortDateFormats.size > 200) shortDateFormats.clear();
+    shortDateFormats.set(zone, f);
   }
+  return f;
 }
 
 /** A time (number or numeric text) → "MM/DD/YY", in the given zone when it is valid. */
 export function shortDate(time: unknown, zone?: string): string {
   const num = typeof time === 'number' ? time : typeof time === 'string' && time.trim() !== '' ? Number(time) : NaN;
   if (!Number.isFinite(num)) return '';
-  const opts: Intl.DateTimeFormatOptions = { year: '2-digit', month: '2-digit', day: '2-digit' };
-  if (zone && isValidTimeZone(zone)) opts.timeZone = zone;
-  return new Date(toMillis(num)).toLocaleDateString('en-US', opts);
+  const f = (zone && shortDateFormat(zone)) || shortDateFormat('');
+  return f ? f.format(new Date(toMillis(num))) : '';
 }

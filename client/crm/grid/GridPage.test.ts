@@ -171,6 +171,29 @@ describe('GridPage', () => {
     expect(links.every((a) => a.rel.includes('noopener'))).toBe(true);
   });
 
+  it('shows dates in the row\'s own time zone when it has one, with the full date as title', async () => {
+    const late = Date.UTC(2024, 2, 5, 20) / 1000; // already 6 March in Tokyo
+    const data = [
+      { id: 1, d: late, stz: 'Asia/Tokyo' },
+      { id: 2, d: late * 1000, stz: 'UTC' },
+      { id: 3, d: 'soon' },
+    ];
+    const el = await mount({ data, columns: { Date: 'd' } });
+    const cells = [...el.querySelectorAll('[data-testid="grid-row"] td span')];
+    expect(cells.map((c) => c.textContent)).toEqual(['03/06/24', '03/05/24', 'soon']);
+    expect(cells[0].getAttribute('title')).toBe(new Date(late * 1000).toLocaleString('en-US', { timeZoneName: 'short' }));
+  });
+
+  it('draws measures with their colour and verdict', async () => {
+    const el = await mount({ data: [{ id: 1, rtt: 80001, jitter: 9999, congestion: 4 }], columns: { R: 'rtt', J: 'jitter', C: 'congestion' } });
+    const cells = [...el.querySelectorAll('[data-testid="grid-row"] td span')];
+    expect(cells.map((c) => [c.textContent, c.className, c.getAttribute('title')])).toEqual([
+      ['80ms', 'text-orange', 'Meh 80ms'],
+      ['±10.0ms', 'text-orange', 'Moderate jitter'],
+      ['4 pkts', 'text-negative', 'Throttled / congested'],
+    ]);
+  });
+
   it('names each flag of a row in its warning, unknown codes as they are', async () => {
     const el = await mount({ data: [{ id: 1, n: 'x', flg: ['dnc', 'zz'] }, { id: 2, n: 'y' }], columns: { N: 'n' }, useflags: true });
     const icons = el.querySelectorAll('[data-testid="grid-row"] .grid-page__flag-col [aria-label]');

@@ -75,6 +75,8 @@ test('searches, sorts and reports clicks', async ({ page }) => {
   await expect(page.getByTestId('ip-info')).toContainText('203.0.113.0');
   await expect(last(page)).toHaveText('Last action: ip,203.0.113.0,[object Object]');
   await page.keyboard.press('Escape');
+  // The closing dialog hands focus back to the link that opened it; wait for that first.
+  await expect(page.getByTestId('ip-info')).toHaveCount(0);
 
   // Rows are reachable from the keyboard.
   await first.focus();
