@@ -98,12 +98,13 @@ export function channelAddress(row: Row, tr: Translate = same): string {
     const voice = str(row.voice_voice_id);
     return voice ? `${base} (${voice})` : base;
   }
-  if (family === 'rcs' || family === 'signal' || /^\d{10,11}$/.test(oc)) return phone(oc);
+  if (family === 'rcs' || family === 'signal') return phone(oc);
+  // Kinds whose address is a handle or an id keep their own form even when it is all digits.
   if (code === 'f') return tr('Facebook Page');
   if (code === 't') return '@' + oc;
   if (family === 'tiktok') return '@' + (str(row.username) || oc);
   if (family === 'webchat') return tr('Ready');
-  return oc;
+  return /^\d{10,11}$/.test(oc) ? phone(oc) : oc;
 }
 
 /** The numbers linked to a voice agent: strings, or objects with `phone`. */
