@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { defineComponent, h, type Component } from 'vue';
 import { createPinia } from 'pinia';
 import { byTestId, mountComponent, settle, unmountAll } from '../../tests/unit/mountComponent';
+import GridPage from '../../crm/grid/GridPage.vue';
 import ChannelDetailsCell from './ChannelDetailsCell.vue';
 import ChannelStateCell from './ChannelStateCell.vue';
 
@@ -84,5 +85,27 @@ describe('state cell', () => {
     unmountAll();
     await inRow(ChannelStateCell, { c: 'tw', oc: '4155550101' });
     expect(byTestId('channel-state')).toBeNull();
+  });
+});
+
+describe('in the data grid', () => {
+  it('turns a chip or a state into the page\'s action on that row, and the rest of the row into a row click', async () => {
+    const clicked: unknown[] = [];
+    const el = mountComponent(GridPage, createPinia(), {
+      data: [
+        { id: 'sms1', c: 'tw', oc: '4155550101', n: 'Main line', _canAddWa: true, _hasSig: true, _sigChanId: 'sig1' },
+        { id: 'sms2', c: 'tw', oc: '4155550102', n: 'Second line', st: 'Action Required' },
+      ],
+      columns: { Name: 'n', Details: 'oc', Status: 'st' },
+      onClicked: (p: unknown) => clicked.push(p),
+    });
+    await settle();
+    const rows = [...el.querySelectorAll<HTMLElement>('[data-testid="grid-row"]')];
+    const rowNamed = (name: string) => rows.find((r) => r.textContent?.includes(name))!;
+    byTestId('channel-chip-wa', rowNamed('Main line'))!.click();
+    byTestId('channel-chip-sig', rowNamed('Main line'))!.click();
+    byTestId('channel-state', rowNamed('Second line'))!.querySelector<HTMLElement>('[role="button"]')!.click();
+    byTestId('channel-address', rowNamed('Second line'))!.click();
+    expect(clicked).toEqual([['addWa', 'sms1'], ['openSig', 'sms1'], ['edit', 'sms2'], ['row', 'sms2']]);
   });
 });
