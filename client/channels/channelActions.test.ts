@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { editStep, parseClick, setupForCatalogue, stepForClick, voiceStudioRequest } from './channelActions';
+import { editStep, parseClick, stepForClick, voiceStudioRequest } from './channelActions';
 import type { ChannelRow } from './channelRecords';
 
 const LIST: ChannelRow[] = [
@@ -60,25 +60,5 @@ describe('opening a channel', () => {
   it('opens the voice studio on its conversations tab for the named channel, else the first agent', () => {
     expect(voiceStudioRequest(LIST, 'va', 'call-9')).toEqual({ dialog: 'voice', tab: 'conversations', channel: LIST[3], callId: 'call-9' });
     expect(voiceStudioRequest(LIST, 'missing', '')).toEqual({ dialog: 'voice', tab: 'conversations', channel: LIST[3] });
-  });
-});
-
-describe('catalogue choices', () => {
-  it.each([
-    ['sms', { dialog: 'sms' }],
-    ['va', { dialog: 'voice', channel: null }],
-    ['smtp_broadcast', { dialog: 'email', tab: 'broadcast' }],
-    ['o365', { dialog: 'email', tab: 'o365' }],
-    ['instagram', { dialog: 'social', tab: 'meta' }],
-    ['facebook', { dialog: 'social', tab: 'meta' }],
-    ['twitter', { dialog: 'social', tab: 'twitter' }],
-    ['telegram_business', { dialog: 'telegram', tab: 'business' }],
-    ['msteams', { dialog: 'workplace', tab: 'teams' }],
-    ['gbr', { dialog: 'google', tab: 'reviews' }],
-    ['viber', { dialog: 'globalApps', tab: 'viber' }],
-    ['webchat', { dialog: 'webchat', channel: null }],
-    ['unknown', null],
-  ])('%s', (id, request) => {
-    expect(setupForCatalogue(id)).toEqual(request);
   });
 });

@@ -15,57 +15,6 @@ export type PageStep =
 const str = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
 const rowId = (r: ChannelRow) => str(r.id) || str(r._id);
 
-/** The catalogue's choice → the set-up dialog and its first tab. */
-export function setupForCatalogue(id: string): SetupRequest | null {
-  switch (id) {
-    case 'sms':
-      return { dialog: 'sms' };
-    case 'voice':
-    case 'voice_agent':
-    case 'va':
-      return { dialog: 'voice', channel: null };
-    case 'signal':
-      return { dialog: 'signal' };
-    case 'rcs':
-      return { dialog: 'rcs' };
-    case 'whatsapp':
-      return { dialog: 'whatsapp' };
-    case 'webchat':
-      return { dialog: 'webchat', channel: null };
-    case 'gmail':
-    case 'o365':
-    case 'imap':
-      return { dialog: 'email', tab: id };
-    case 'smtp_broadcast':
-      return { dialog: 'email', tab: 'broadcast' };
-    case 'instagram':
-    case 'facebook':
-      return { dialog: 'social', tab: 'meta' };
-    case 'tiktok':
-    case 'linkedin':
-    case 'twitter':
-      return { dialog: 'social', tab: id };
-    case 'telegram':
-      return { dialog: 'telegram', tab: 'bot' };
-    case 'telegram_business':
-      return { dialog: 'telegram', tab: 'business' };
-    case 'slack':
-      return { dialog: 'workplace', tab: 'slack' };
-    case 'msteams':
-      return { dialog: 'workplace', tab: 'teams' };
-    case 'gbp':
-      return { dialog: 'google', tab: 'chat' };
-    case 'gbr':
-      return { dialog: 'google', tab: 'reviews' };
-    case 'line':
-    case 'wechat':
-    case 'viber':
-      return { dialog: 'globalApps', tab: id };
-    default:
-      return null;
-  }
-}
-
 const WA_ACTIONS = ['addWa', 'oneClickWa', 'lab la-whatsapp'];
 const SIGNAL_ACTIONS = ['addSignal', 'oneClickSignal', 'las la-comment-dots', 'fab fa-signal-messenger'];
 const VOICE_ACTIONS = ['addVoiceAgent', 'oneClickVoiceAgent', 'las la-headset'];

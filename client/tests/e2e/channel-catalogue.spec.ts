@@ -44,5 +44,14 @@ test('the catalogue finds channels by keyword and a tile opens its set-up with "
   await expect(page.getByTestId('setup-unavailable')).toContainText('This set-up is not available yet in this version.');
   await page.getByTestId('setup-close').click();
   await expect(dialog).toBeHidden();
+
+  // A tile of a connector dialog opens it on its own tab.
+  await page.getByRole('button', { name: 'Create Channel' }).click();
+  await page.getByTestId('catalogue-tile-telegram_business').click();
+  const telegram = page.getByTestId('telegram-setup');
+  await expect(telegram.getByTestId('setup-tab-business')).toHaveAttribute('aria-selected', 'true');
+  await expect(page.getByTestId('setup-inbox')).toHaveValue('Main');
+  await page.getByTestId('setup-close').click();
+  await expect(telegram).toBeHidden();
   expect(errors).toEqual([]);
 });
