@@ -46,7 +46,7 @@ describe('contactUpdate on a new contact', () => {
   });
 
   it('makes one contact of two fast edits: the second waits for the id', async () => {
-    const form = { ...newContactForm(), f: 'Jo' };
+    const form: ContactForm = { ...newContactForm(), f: 'Jo' };
     const h = harness(form);
     const first = h.writer.contactUpdate('f', 'Jo');
     form.l = 'Bloggs';
@@ -64,7 +64,7 @@ describe('contactUpdate on a new contact', () => {
   });
 
   it('writes a field changed again during the creation with its latest value', async () => {
-    const form = { ...newContactForm(), f: 'Jo' };
+    const form: ContactForm = { ...newContactForm(), f: 'Jo' };
     const h = harness(form);
     const first = h.writer.contactUpdate('f', 'Jo');
     form.f = 'Joe';
@@ -83,7 +83,7 @@ describe('contactUpdate on a new contact', () => {
   });
 
   it('keeps the form unsaved and reports a failed creation; the next named change creates it with every field', async () => {
-    const form = { ...newContactForm(), f: 'Jo' };
+    const form: ContactForm = { ...newContactForm(), f: 'Jo' };
     let fail = true;
     const h = harness(form, (id) => (fail ? { ok: false, error: 'HTTP 500' } : { ok: true, answer: id === 'NewContact' ? { i: NEW_ID } : {} }));
     const first = h.writer.contactUpdate('f', 'Jo');
@@ -101,7 +101,7 @@ describe('contactUpdate on a new contact', () => {
   });
 
   it('counts an answer without the new id as a failure', async () => {
-    const form = { ...newContactForm(), f: 'Jo' };
+    const form: ContactForm = { ...newContactForm(), f: 'Jo' };
     const h = harness(form, () => ({ ok: true, answer: { ok: true } }));
     const p = h.writer.contactUpdate('f', 'Jo');
     await h.release();

@@ -116,3 +116,9 @@ export async function recentConversations(contactId: string): Promise<Record<str
     return [];
   }
 }
+
+/** Asks the platform to read a contact's conversations for contact details. */
+export async function extractFromChat(contactId: string): Promise<{ ok: true; answer: PlatformAnswer } | { ok: false; error: string }> {
+  const r = await write(`/proc2/contacts?a=ai_extract&id=${q(contactId)}`);
+  return r.ok ? r : { ok: false, error: r.error };
+}

@@ -1,0 +1,110 @@
+// The contact editor mounted against a fake platform: what is written, what
+// the user is told, and what the contact list gets.
+
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createPinia, setActivePinia, type Pinia } from 'pinia';
+import { byTestId, inputOf, mountComponent, notified, settle, unmountAll } from '../../tests/unit/mountComponent';
+import { fakeFetch } from '../../core/stores/fake-fetch';
+import { useContactsStore } from '../contactsStore';
+import { useGlobalStore } from '../../core/stores/global';
+import ContactEditorDialog from './ContactEditorDialog.vue';
+
+const ID = 'aaaaaaaaaaaaaaaaaaaaaaaa';
+const NEW_ID = 'bbbbbbbbbbbbbbbbbbbbbbbb';
+const FIELDS = [
+  { n: 'f', l: 'First Name', t: 't', left: 0, top: 0 },
+  { n: 'l', l: 'Last Name', t: 't', left: 210, top: 0 },
+  { n: 'cp', l: 'Company', t: 't', left: 0, top: 50 },
+  { n: 'p', l: 'Mobile', t: 't', left: 210, top: 50 },
+  { n: 'cm', l: 'Comment', t: 'tb', left: 0, top: 900 },
+];
+
+let pinia: Pinia;
+beforeEach(() => {
+  pinia = createPinia();
+  setActivePinia(pinia);
+  useContactsStore().fields = FIELDS;
+});
+afterEach(() => {
+  unmountAll();
+  vi.unstubAllGlobals();
+});
+
+/** Types into a field and leaves it, as a user does. */
+async function change(key: string, text: string) {
+  const input = inputOf(`contact-field-${key}`);
+  input.focus();
+  input.value = text;
+  input.dispatchEvent(new Event('input'));
+  await settle();
+  input.dispatchEvent(new Event('change'));
+  await settle();
+}
+
+const writes = (platform: ReturnType<typeof fakeFetch>) =>
+  platform.callsTo('a=wc').map((c) => {
+    const q = new URL(c.url, 'http://x').searchParams;
+    return `${q.get('i')} ${q.get('k')}=${q.get('v')}`;
+  });
+
+describe('ContactEditorDialog', () => {
+  it('reads a saved contact and writes a company-only contact\'s phone change', async () => {
+    const platform = fakeFetch({
+      '/proc2/contacts?a=r&': { id: ID, n: 'No name', cp: 'Acme', o: 'Acme' },
+      '/proc2/contacts?a=wc': { ok: true },
+      '/proc2/chat?qchat=': [],
+    });
+    useContactsStore().contacts = [{ id: ID, n: 'No name', cp: 'Acme' }];
+    mountComponent(ContactEditorDialog, pinia, { modelValue: true, contactId: ID });
+    await settle(10);
+    expect(byTestId('contact-editor-title')?.textContent).toBe('Contact: Acme');
+    expect(inputOf('contact-field-cp').value).toBe('Acme');
+    // The comment is not a canvas field.
+    expect(byTestId('contact-field-cm')).toBeNull();
+    await change('p', '4155550199');
+    expect(writes(platform)).toEqual([`${ID} p=4155550199`]);
+    expect(useContactsStore().contacts[0].p).toBe('4155550199');
+    expect(notified.filter((n) => n.type === 'negative')).toEqual([]);
+  });
+
+  it('shows a negative notice for a refused write and keeps what was typed', async () => {
+    fakeFetch({
+      '/proc2/contacts?a=r&': { id: ID, n: 'Jo', f: 'Jo', e: 'old@x.io' },
+      '/proc2/contacts?a=wc': { ok: false, err: 'nope' },
+      '/proc2/chat?qchat=': [],
+    });
+    useContactsStore().fields = [...FIELDS, { n: 'e', l: 'Email', t: 't', left: 420, top: 0 }];
+    useContactsStore().contacts = [{ id: ID, n: 'Jo', e: 'old@x.io' }];
+    mountComponent(ContactEditorDialog, pinia, { modelValue: true, contactId: ID });
+    await settle(10);
+    await change('e', 'new@x.io');
+    expect(notified.filter((n) => n.type === 'negative').map((n) => n.message)).toEqual(['Could not save Email: nope']);
+    expect(inputOf('contact-field-e').value).toBe('new@x.io');
+    expect(useContactsStore().contacts[0].e).toBe('old@x.io');
+  });
+
+  it('creates a new contact from its first name once, lists it and tells the organisation', async () => {
+    const platform = fakeFetch({
+      '/proc2/contacts?a=wc&i=NewContact': { ok: true, i: NEW_ID },
+      '/proc2/contacts?a=wc': { ok: true },
+      '/proc2/chat?qchat=': [],
+    });
+    const global = useGlobalStore();
+    const sent = vi.spyOn(global, 'broadcastContactCreated').mockImplementation(() => undefined);
+    global.gvars = { UID: 'u1' };
+    mountComponent(ContactEditorDialog, pinia, { modelValue: true, contactId: 'new' });
+    await settle(5);
+    expect(byTestId('contact-editor-title')?.textContent).toBe('View/Edit Contact');
+    // Without a name nothing is sent yet.
+    await change('cp', 'Acme');
+    expect(writes(platform)).toEqual([]);
+    await change('f', 'Jo');
+    await settle(10);
+    expect(writes(platform)).toEqual(['NewContact f=Jo', `${NEW_ID} cp=Acme`]);
+    expect(useContactsStore().contacts).toEqual([{ id: NEW_ID, da: 9999999999, n: 'Jo', t: [], ow: ['u1'], cp: 'Acme' }]);
+    expect(sent).toHaveBeenCalledTimes(1);
+    await change('l', 'Bloggs');
+    expect(writes(platform).slice(2)).toEqual([`${NEW_ID} l=Bloggs`]);
+    expect(useContactsStore().contacts[0].n).toBe('Jo Bloggs');
+  });
+});
