@@ -3,7 +3,7 @@
 
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia, type Pinia } from 'pinia';
-import { byTestId, inputOf, mountComponent, notified, settle, unmountAll } from '../../tests/unit/mountComponent';
+import { byTestId, clickText, inputOf, mountComponent, notified, settle, unmountAll } from '../../tests/unit/mountComponent';
 import { fakeFetch } from '../../core/stores/fake-fetch';
 import { useContactsStore } from '../contactsStore';
 import { useGlobalStore } from '../../core/stores/global';
@@ -106,5 +106,29 @@ describe('ContactEditorDialog', () => {
     await change('l', 'Bloggs');
     expect(writes(platform).slice(2)).toEqual([`${NEW_ID} l=Bloggs`]);
     expect(useContactsStore().contacts[0].n).toBe('Jo Bloggs');
+  });
+
+  it('writes the tag picker\'s choice as ids joined with "||" and shows the names', async () => {
+    const platform = fakeFetch({
+      '/proc2/contacts?a=r&': { id: ID, n: 'Jo', t: 'tg1' },
+      '/proc2/contacts?a=wc': { ok: true },
+      '/proc2/chat?qchat=': [],
+    });
+    useGlobalStore().GET_TAGS = [{ i: 'tg1', id: 'r1', n: 'VIP' }, { i: 'tg2', id: 'r2', n: 'Lead' }];
+    useContactsStore().fields = [...FIELDS, { n: 't', l: 'Tags', t: 'ac', left: 0, top: 100 }];
+    useContactsStore().contacts = [{ id: ID, n: 'Jo', t: ['tg1'] }];
+    mountComponent(ContactEditorDialog, pinia, { modelValue: true, contactId: ID });
+    await settle(10);
+    const picker = byTestId('contact-field-t')!;
+    expect(picker.textContent).toContain('VIP');
+    const input = picker.querySelector('input')!;
+    input.focus();
+    input.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+    await settle(10);
+    clickText('Lead');
+    await settle(10);
+    expect(writes(platform)).toEqual([`${ID} t=tg1||tg2`]);
+    expect(useContactsStore().contacts[0].t).toEqual(['tg1', 'tg2']);
+    expect(byTestId('contact-field-t')!.textContent).toContain('Lead');
   });
 });
