@@ -131,4 +131,20 @@ describe('ContactEditorDialog', () => {
     expect(useContactsStore().contacts[0].t).toEqual(['tg1', 'tg2']);
     expect(byTestId('contact-field-t')!.textContent).toContain('Lead');
   });
+
+  it('says plainly that normalising is not available yet, and offers merging with the contact as primary', async () => {
+    fakeFetch({ '/proc2/contacts?a=r&': { id: ID, n: 'Jo' }, '/proc2/chat?qchat=': [] });
+    const onMerge = vi.fn();
+    mountComponent(ContactEditorDialog, pinia, { modelValue: true, contactId: ID, onMerge });
+    await settle(10);
+    byTestId('contact-editor-actions')!.click();
+    await settle();
+    clickText('Clean & NormalizeFormat phone & casing with AI');
+    await settle(10);
+    expect(notified.map((n) => [n.type, n.message])).toEqual([['negative', 'Normalization failed: The local assistant is not available yet']]);
+    byTestId('contact-editor-actions')!.click();
+    await settle();
+    byTestId('contact-editor-merge')!.click();
+    expect(onMerge).toHaveBeenCalledWith(ID);
+  });
 });
