@@ -122,4 +122,22 @@ describe('contact records', () => {
     assert.ok(body.length >= 1 && body.length <= 5);
     assert.ok(body.every((r) => r.x === row.x && r.c && r.d));
   });
+
+  test('a client\'s contact_created and contacts_merged frames reach the organisation\'s other sessions, not the sender', async () => {
+    const other = await sim.login('agent@demo.quillmere.test');
+    const a = await sim.socket(admin.token, 'aaaaaaaaaaaaaaaaaaaa');
+    const b = await sim.socket(other.token, 'bbbbbbbbbbbbbbbbbbbb');
+    try {
+      a.send({ t: '#all#', type: 'contact_created', a: 'contact_created', os: 'spoofed', contact: { id: 'c1', n: 'Jo' } });
+      a.send({ t: '#all#', type: 'contacts_merged', action: 'reload_chats', primaryId: 'p1', secondaryId: 's1' });
+      const created = await b.next((f) => f.type === 'contact_created');
+      assert.deepEqual([created.contact, created.os, created.f], [{ id: 'c1', n: 'Jo' }, sim.sim.state.org.id, admin.uid]);
+      const merged = await b.next((f) => f.type === 'contacts_merged');
+      assert.deepEqual([merged.primaryId, merged.secondaryId], ['p1', 's1']);
+      assert.equal(a.frames.some((f) => f.type === 'contact_created'), false);
+    } finally {
+      a.close();
+      b.close();
+    }
+  });
 });
