@@ -29,6 +29,8 @@ function buildGvars(sim, session) {
   const permissions = Object.fromEntries(codes.map((c) => [c, true]));
   const tags = tagsWithCounts(state);
   const orgs = orgsOf(state, user);
+  // No seeded user is a super user; a test may make one (POST /__sim/super).
+  const isSuper = user.super === true;
   const record = {
     ok: true,
     UID: user.id,
@@ -68,13 +70,13 @@ function buildGvars(sim, session) {
     roles: codes.slice(),
     role: user.role,
     UROLE: user.role,
-    su: false,
-    SU: false,
-    is_super: false,
-    isSuper: false,
-    super: false,
-    isSuperUser: false,
-    IS_SUPERUSER: false,
+    su: isSuper,
+    SU: isSuper,
+    is_super: isSuper,
+    isSuper,
+    super: isSuper,
+    isSuperUser: isSuper,
+    IS_SUPERUSER: isSuper,
     permissions,
     perms: permissions,
     UL: lang,

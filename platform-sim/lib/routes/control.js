@@ -82,6 +82,16 @@ function register(router, sim) {
     return { ok: true };
   });
 
+  // { email, on }: makes a user a super user (or not) until the next reset,
+  // for the developer pages only super users reach.
+  post('/__sim/super', async (ctx) => {
+    const { email, on } = await ctx.body();
+    const u = userByEmail(sim.state, String(email ?? ''));
+    if (!u) throw httpError(404, `no user ${email}`);
+    u.super = on !== false;
+    return { ok: true, id: u.id, super: u.super };
+  });
+
   post('/__sim/drop-sockets', () => ({ ok: true, dropped: sim.realtime.dropAll() }));
 
   post('/__sim/inbound', async (ctx) => {
