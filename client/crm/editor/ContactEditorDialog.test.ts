@@ -147,4 +147,23 @@ describe('ContactEditorDialog', () => {
     byTestId('contact-editor-merge')!.click();
     expect(onMerge).toHaveBeenCalledWith(ID);
   });
+
+  it('writes the owners chosen in the owner picker through the editor', async () => {
+    const platform = fakeFetch({
+      '/proc2/contacts?a=r&': { id: ID, n: 'Jo', ow: 'u1' },
+      '/proc2/contacts?a=wc': { ok: true },
+      '/proc2/chat?qchat=': [],
+    });
+    useGlobalStore().groups = { u1: { t: 'u', n: 'Ann Admin' }, u2: { t: 'u', n: 'Bo Agent' } };
+    useContactsStore().fields = [...FIELDS, { n: 'ow', l: 'Owners', t: 't', left: 0, top: 100 }];
+    useContactsStore().contacts = [{ id: ID, n: 'Jo', ow: ['u1'] }];
+    mountComponent(ContactEditorDialog, pinia, { modelValue: true, contactId: ID });
+    await settle(10);
+    byTestId('owner-selector-btn')!.click();
+    await settle();
+    byTestId('owner-option-u2')!.click();
+    await settle(10);
+    expect(writes(platform)).toEqual([`${ID} ow=u1,u2`]);
+    expect(useContactsStore().contacts[0].ow).toEqual(['u1', 'u2']);
+  });
 });

@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { canvasSize, editorFields, matchOption, ownerIdsOf, tagIdsOf, toEditorForm, wireValue } from './contactForm';
+import { canvasSize, editorFields, matchOption, tagIdsOf, toEditorForm, wireValue } from './contactForm';
 
 const tags = [{ i: 'tg1', id: 'r1', n: 'VIP' }, { i: 'tg2', id: 'r2', n: 'Lead' }];
 const stage = { n: 'ls', t: 's', o: [{ n: 'New lead', v: 1 }, { n: 'Qualified', v: 'q' }, { n: 'Mr. Big', v: 'big' }] };
 
-describe('tagIdsOf and ownerIdsOf', () => {
+describe('tagIdsOf', () => {
   it.each([
     ['list with objects', ['tg1', { i: 'tg2' }, { id: 'r3' }], ['tg1', 'tg2', 'r3']],
     ['"||" text', 'tg1||tg2||', ['tg1', 'tg2']],
@@ -13,14 +13,6 @@ describe('tagIdsOf and ownerIdsOf', () => {
     ['object values', { a: 'tg1', b: 'tg2' }, ['tg1', 'tg2']],
     ['nothing', null, []],
   ])('tags as %s', (_n, value, want) => expect(tagIdsOf(value)).toEqual(want));
-
-  it.each([
-    ['list', ['u1', 2], ['u1', '2']],
-    ['comma text', 'u1, u2', ['u1', 'u2']],
-    ['JSON list text', '["u1","u2"]', ['u1', 'u2']],
-    ['broken JSON list text', '["u1"', ['u1']],
-    ['empty', '', []],
-  ])('owners as %s', (_n, value, want) => expect(ownerIdsOf(value)).toEqual(want));
 });
 
 describe('toEditorForm', () => {

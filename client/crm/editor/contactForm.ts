@@ -3,6 +3,7 @@
 // what value a field change writes.
 
 import type { ContactRecord, FieldDefinition } from '../contactsStore';
+import { parseOwners } from '../grid/owners';
 
 export const NEW_CONTACT_ID = 'NewContact';
 
@@ -42,24 +43,6 @@ export function tagIdsOf(value: unknown): string[] {
     if (s && !ids.includes(s)) ids.push(s);
   }
   return ids;
-}
-
-/** Owner ids of a stored owners value: a list, JSON list text, or comma-separated text. */
-export function ownerIdsOf(value: unknown): string[] {
-  let items: unknown[] = [];
-  if (Array.isArray(value)) items = value;
-  else if (typeof value === 'string') {
-    const t = value.trim();
-    if (t.startsWith('[')) {
-      try {
-        const parsed: unknown = JSON.parse(t);
-        if (Array.isArray(parsed)) items = parsed;
-      } catch {
-        items = t.replace(/^\[|\]$/g, '').split(',');
-      }
-    } else items = t.split(',');
-  } else if (typeof value === 'number') items = [value];
-  return items.map((v) => (typeof v === 'string' ? v.trim().replace(/^"|"$/g, '') : typeof v === 'number' ? String(v) : '')).filter(Boolean);
 }
 
 /** The tag list's name for each id; unknown ids read "ID-" + id. */
@@ -109,7 +92,7 @@ export function toEditorForm(record: ContactRecord, defs: readonly FieldDefiniti
   form.dnc = dnc === 1 || dnc === '1' || dnc === true ? 1 : 0;
   const ids = tagIdsOf(record.t);
   form.t = ids;
-  form.ow = ownerIdsOf(record.ow);
+  form.ow = parseOwners(record.ow);
   for (const def of defs) {
     if (def.t !== 's' || !def.n || !present(record[def.n])) continue;
     const opt = matchOption(def, record[def.n]);
