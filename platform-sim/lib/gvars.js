@@ -57,6 +57,8 @@ function buildGvars(sim, session) {
     orgname: org.name,
     org_name: org.name,
     ORGLOGO: org.logo,
+    // The organisation's web-builder account; the channel page lists its sites.
+    DU_USER: org.duUser || '',
     orglogo: org.logo,
     ORGWEBSITE: org.website ?? 'na',
     ORGS: orgs,

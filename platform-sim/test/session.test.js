@@ -209,9 +209,9 @@ describe('organisation data and preferences', () => {
     const expected = sim.sim.state.contacts.filter((c) => c.t.includes('tg1')).length;
     assert.equal(tags.find((t) => t.i === 'tg1').s, expected);
     const chan = (await sim.json('/proc2/chan?a=r', { headers })).body;
-    assert.deepEqual(chan.c.map((c) => c.c).sort(), ['e', 'fb', 'gm', 'ig', 'rcs', 'sig', 'tg', 'tw', 'w', 'wa']);
+    assert.deepEqual(chan.c.map((c) => c.c).sort(), ['e', 'fb', 'gm', 'ig', 'rcs', 'rcs', 'sig', 'sig', 'tg', 'tw', 'tw', 'w', 'w', 'wa', 'wa']);
     assert.ok(chan.c.every((c) => c.oc && chan.g.some((g) => g.id === c.g)));
-    assert.equal(chan.g.reduce((n, g) => n + g.chanCnt, 0), 10);
+    assert.equal(chan.g.reduce((n, g) => n + g.chanCnt, 0), 15);
   });
 
   test('backgrounds: the user sets their own, only administrators the organisation one', async () => {

@@ -27,13 +27,6 @@ function groupsMap(state, user) {
   return d;
 }
 
-// A channel as the client sees it: provider secrets masked.
-function publicChannel(c) {
-  const out = { ...c };
-  if (typeof out.t === 'string' && out.t) out.t = `***${out.t.slice(-4)}`;
-  return out;
-}
-
 function register(router, sim) {
   router.add('GET', '/proc2/process?a=pf', (ctx) => {
     const user = requireUser(ctx);
@@ -58,13 +51,6 @@ function register(router, sim) {
     requireUser(ctx);
     const tags = tagsWithCounts(sim.state);
     return { ok: true, tag: tags };
-  });
-
-  router.add('GET', '/proc2/chan?a=r', (ctx) => {
-    requireUser(ctx);
-    const { state } = sim;
-    const g = state.inboxes.map((b) => ({ id: b.id, n: b.n, chanCnt: state.channels.filter((c) => c.g === b.id).length }));
-    return { ok: true, c: state.channels.map(publicChannel), g };
   });
 
   // Background of the user ("user") or of the whole organisation ("org", administrators only).
