@@ -4,9 +4,12 @@
 
 const { userById } = require('./state');
 const { orgsOf, currentOrg } = require('./orgs');
+const { tagIdsOf } = require('./contact-values');
 
 function tagsWithCounts(state) {
-  return state.tags.map((t) => ({ ...t, s: state.contacts.filter((c) => (c.t || []).includes(t.i)).length }));
+  const counts = new Map();
+  for (const c of state.contacts) for (const id of new Set(tagIdsOf(c))) counts.set(id, (counts.get(id) || 0) + 1);
+  return state.tags.map((t) => ({ ...t, s: counts.get(t.i) || 0 }));
 }
 
 // Inbox and internal-topic ids the user belongs to.
@@ -99,6 +102,8 @@ function buildGvars(sim, session) {
     crm_stages: org.crmStages,
     user_status: prefs.user_status || { code: 'available', text: '', emoji: '', clearAt: null, clearDuration: 'never', dnd: false },
     translation_provider: 'google',
+    // Users who may see and change only the contacts they own.
+    CRM_OWN_ONLY: user.crmOwnOnly === true,
     TRANSLATION_PROVIDER: 'google',
   };
   if (prefs.BGu) record.BGu = prefs.BGu;

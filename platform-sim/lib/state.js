@@ -37,7 +37,12 @@ function loadState() {
   const { inboxes, topics } = readFixture('inboxes.json');
   const channels = readFixture('channels.json').map((c) => shiftTimes(c, ['d']));
   const tags = readFixture('tags.json');
-  const contacts = readFixture('contacts.json').map((c) => shiftTimes(c, ['da']));
+  // Some contacts keep their date added in milliseconds, as the platform allows.
+  const contacts = readFixture('contacts.json').map((c) => {
+    if (typeof c.da === 'number' && c.da >= 10_000_000_000) c.da += shift * 1000;
+    else shiftTimes(c, ['da']);
+    return c;
+  });
   const conversations = new Map();
   const messages = new Map();
   for (const row of readFixture('conversations.json')) {
@@ -67,6 +72,7 @@ function loadState() {
     conversations,
     messages,
     prefs: new Map(), // user id -> { key: value }
+    failNextContactWrite: null, // "http" or "ok-false": how the next contact write fails
     vc: process.env.QUILLMERE_SIM_VC || '1',
     loadedAt: Date.now(),
   };
@@ -157,4 +163,13 @@ function addInbound(state, { conversation, channel, handle, text, name, media })
   return { row, message, created };
 }
 
-module.exports = { loadState, newId, nowSec, aiConversationId, userById, userByEmail, channelFor, findOrCreateConversation, addInbound };
+// The control interface can make the next contact or tag write fail ("http"
+// for a 500 answer, "ok-false" for a refusal); the write routes take the flag
+// with this, which also clears it.
+function takeContactWriteFailure(state) {
+  const how = state.failNextContactWrite || null;
+  state.failNextContactWrite = null;
+  return how;
+}
+
+module.exports = { takeContactWriteFailure, loadState, newId, nowSec, aiConversationId, userById, userByEmail, channelFor, findOrCreateConversation, addInbound };

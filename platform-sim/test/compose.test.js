@@ -144,11 +144,4 @@ describe('snippets, short links and recent contacts', () => {
       assert.equal((await post('/proc/shortlink?a=create', { url: bad }, 'application/x-www-form-urlencoded')).status, 400, bad);
     }
   });
-
-  test('recent contacts: the first l with name, phone and e-mail', async () => {
-    const { body } = await get('/proc2/contacts?a=ra&l=3');
-    assert.equal(body.length, 3);
-    assert.deepEqual(Object.keys(body[0]).sort(), ['e', 'i', 'id', 'im', 'n', 'p']);
-    assert.equal(body[0].n, 'Olivia Hartley');
-  });
 });

@@ -2,6 +2,7 @@
 const { test, describe, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
+const { tagIdsOf } = require('../lib/contact-values');
 const { startSim } = require('../test-support/helpers');
 
 const p3 = (email, password, salt = 'QUILLMERE') => crypto.createHash('sha512').update(email + password + salt).digest('hex');
@@ -206,7 +207,7 @@ describe('organisation data and preferences', () => {
   test('tags carry their contact counts and channels their inboxes', async () => {
     const headers = await as('agent@demo.quillmere.test');
     const tags = (await sim.json('/proc2/contacts?a=rts&t', { headers })).body.tag;
-    const expected = sim.sim.state.contacts.filter((c) => c.t.includes('tg1')).length;
+    const expected = sim.sim.state.contacts.filter((c) => tagIdsOf(c).includes('tg1')).length;
     assert.equal(tags.find((t) => t.i === 'tg1').s, expected);
     const chan = (await sim.json('/proc2/chan?a=r', { headers })).body;
     assert.deepEqual(chan.c.map((c) => c.c).sort(), ['e', 'fb', 'gm', 'ig', 'rcs', 'rcs', 'sig', 'sig', 'tg', 'tw', 'tw', 'w', 'w', 'wa', 'wa']);

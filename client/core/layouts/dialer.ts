@@ -6,7 +6,13 @@ import { ref } from 'vue';
 export const OPEN_DIALER_EVENT = 'quillmere:open-dialer';
 export const isDialerOpen = ref(false);
 
-export function openDialer(): void {
+export interface OpenDialerDetail {
+  /** The number to dial; absent opens the pad empty. */
+  number?: string;
+}
+
+export function openDialer(number?: string): void {
   isDialerOpen.value = true;
-  window.dispatchEvent(new CustomEvent(OPEN_DIALER_EVENT));
+  const detail: OpenDialerDetail = number ? { number } : {};
+  window.dispatchEvent(new CustomEvent<OpenDialerDetail>(OPEN_DIALER_EVENT, { detail }));
 }

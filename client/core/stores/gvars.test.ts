@@ -1,5 +1,17 @@
 import { describe, expect, it } from 'vitest';
-import { isAdmin, isAdminOrManager, isBillingOrAdmin, isCampaignOrAdmin, isSuperUser, type Gvars } from './gvars';
+import {
+  canExportContacts,
+  isAdmin,
+  isAdminOrManager,
+  isBillingOrAdmin,
+  isCampaignOrAdmin,
+  isCrmOwnOnly,
+  isManager,
+  isOperator,
+  isSalesMode,
+  isSuperUser,
+  type Gvars,
+} from './gvars';
 
 describe('role tests', () => {
   const cases: [string, Gvars, [boolean, boolean, boolean, boolean, boolean]][] = [
@@ -23,5 +35,27 @@ describe('role tests', () => {
   ];
   it.each(cases)('%s', (_name, rec, want) => {
     expect([isSuperUser(rec), isAdmin(rec), isAdminOrManager(rec), isBillingOrAdmin(rec), isCampaignOrAdmin(rec)]).toEqual(want);
+  });
+});
+
+describe('CRM role tests', () => {
+  const cases: [string, Gvars, [boolean, boolean, boolean, boolean, boolean]][] = [
+    // name, record, [sales mode, manager, operator, own records only, may export]
+    ['no roles', { UID: '1' }, [false, false, false, false, false]],
+    ['sales mode code', { R: ['c', 'sm'] }, [true, false, false, false, false]],
+    ['administrator code is sales mode and may export', { R: 'a' }, [true, false, false, false, true]],
+    ['manager code', { R: ['u'] }, [false, true, false, false, false]],
+    ['export codes', { R: ['export'] }, [false, false, false, false, true]],
+    ['contact-admin code', { r: ['coa'] }, [false, false, false, false, true]],
+    ['role word admin may export', { role: 'admin' }, [false, false, false, false, true]],
+    ['SU operator', { SU: true }, [false, false, true, false, true]],
+    ['IS_SUPERUSER as text', { IS_SUPERUSER: 'true' }, [false, false, true, false, true]],
+    ['SU false', { SU: false, IS_SUPERUSER: false }, [false, false, false, false, false]],
+    ['restricted by the explicit field', { R: ['sm', 'a'], CRM_OWN_ONLY: true }, [true, false, false, true, false]],
+    ['restricted flag as 1', { CRM_OWN_ONLY: 1 }, [false, false, false, true, false]],
+    ['no role code means restricted', { R: ['own', 'r', 'restricted'], CRM_OWN_ONLY: false }, [false, false, false, false, false]],
+  ];
+  it.each(cases)('%s', (_name, rec, want) => {
+    expect([isSalesMode(rec), isManager(rec), isOperator(rec), isCrmOwnOnly(rec), canExportContacts(rec)]).toEqual(want);
   });
 });

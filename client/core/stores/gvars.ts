@@ -142,3 +142,40 @@ export function isCampaignOrAdmin(g: Gvars | null | undefined): boolean {
 export function isNonEmptyObject(v: unknown): v is Record<string, unknown> {
   return !!v && typeof v === 'object' && !Array.isArray(v) && Object.keys(v).length > 0;
 }
+
+// ---- CRM roles -------------------------------------------------------------
+
+const truthy = (v: unknown) => v === true || v === 1 || v === '1' || v === 'true';
+
+/** Sales mode: the role codes hold "sm" or "a". */
+export function isSalesMode(g: Gvars | null | undefined): boolean {
+  if (!g) return false;
+  const r = roleCodes(g);
+  return r.includes('sm') || r.includes('a');
+}
+
+/** Manager: the role codes hold "u". */
+export function isManager(g: Gvars | null | undefined): boolean {
+  return !!g && roleCodes(g).includes('u');
+}
+
+/** Operator of the platform: `SU` or `IS_SUPERUSER` is set. */
+export function isOperator(g: Gvars | null | undefined): boolean {
+  return !!g && (truthy(g.SU) || truthy(g.IS_SUPERUSER));
+}
+
+/**
+ * Restricted to the user's own contacts: only the record's explicit
+ * `CRM_OWN_ONLY` field says so; no role code is guessed to mean it.
+ */
+export function isCrmOwnOnly(g: Gvars | null | undefined): boolean {
+  return !!g && truthy(g.CRM_OWN_ONLY);
+}
+
+/** Contact export: not restricted, and an operator, the "admin" role, or role codes "a", "export" or "coa". */
+export function canExportContacts(g: Gvars | null | undefined): boolean {
+  if (!g || isCrmOwnOnly(g)) return false;
+  if (isOperator(g) || lower(g.role) === 'admin') return true;
+  const r = roleCodes(g);
+  return r.includes('a') || r.includes('export') || r.includes('coa');
+}

@@ -95,7 +95,8 @@ test('an administrator creates, renames and deletes an inbox; a refused delete s
   await expect(confirm).toContainText('Confirm Delete');
   await expect(confirm).toContainText('Are you sure you want to DELETE this item?');
   await confirm.getByRole('button', { name: 'Delete' }).click();
-  const refusal = page.getByRole('dialog');
+  // The confirmation may still be fading out when the refusal opens: pick the refusal by its text.
+  const refusal = page.getByRole('dialog').filter({ hasText: 'still has' });
   await expect(refusal).toContainText('Error');
   await expect(refusal).toContainText(/"Main" still has \d+ channels\. Move them to another inbox before deleting it\./);
   await refusal.getByRole('button', { name: 'OK' }).click();

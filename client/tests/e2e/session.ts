@@ -64,3 +64,17 @@ export async function signOutFromMenu(page: Page): Promise<void> {
   await openAccountMenu(page);
   await page.getByTestId('sign-out').click();
 }
+
+/** Gives page.evaluate a way to reach the page's stores: `window.__crmTestStore(id)`. */
+export async function exposeStoresForTest(page: Page): Promise<void> {
+  await page.addInitScript(() => {
+    (window as unknown as { __crmTestStore: (id: string) => unknown }).__crmTestStore = (id: string) => {
+      const host = document.querySelector('#q-app') as unknown as { __vue_app__: { config: { globalProperties: { $pinia: { _s: Map<string, unknown> } } } } };
+      return host.__vue_app__.config.globalProperties.$pinia._s.get(id);
+    };
+  });
+}
+
+/** One field of a store of the page (after `exposeStoresForTest`). */
+export const storeField = <T>(page: Page, store: string, field: string) =>
+  page.evaluate(([s, f]) => ((window as unknown as { __crmTestStore: (id: string) => Record<string, unknown> }).__crmTestStore(s)[f]), [store, field]) as Promise<T>;

@@ -1,8 +1,8 @@
 'use strict';
 // What the composer needs besides sending: the organisation's snippets (canned
-// responses) and their use counts, the link shortener, the recent contacts of
-// the new-conversation dialog, and for tests the stored replies of a
-// conversation in order.
+// responses) and their use counts, the link shortener, and for tests the
+// stored replies of a conversation in order. (The contacts the new-conversation
+// dialog lists come from the contact book's read-all, in contacts.js.)
 
 const crypto = require('node:crypto');
 const { httpError, requireUser } = require('../router');
@@ -53,13 +53,6 @@ function register(router, sim) {
     const links = (sim.state.shortLinks ||= []);
     links.push({ url: String(b.url), short_url: shortUrl, contactId: String(b.contactId || ''), chatId: String(b.chatId || '') });
     return { ok: true, short_url: shortUrl, saved_chars: Math.max(0, String(b.url).length - shortUrl.length) };
-  });
-
-  // The first l contacts, as the new-conversation dialog lists them.
-  router.add('GET', '/proc2/contacts?a=ra', (ctx) => {
-    requireUser(ctx);
-    const limit = Number(ctx.query.l) > 0 ? Number(ctx.query.l) : 100;
-    return sim.state.contacts.slice(0, limit).map((c) => ({ id: c.id, i: c.id, n: c.n, p: c.p || '', e: c.e || '', im: c.im || '' }));
   });
 
   router.add('GET', '/__sim/replies', (ctx) => ({ ok: true, replies: repliesOf(sim.state, ctx.query.conversation || '') }));

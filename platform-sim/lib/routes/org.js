@@ -3,7 +3,7 @@
 // channels, preferences and backgrounds.
 
 const { httpError, requireUser } = require('../router');
-const { tagsWithCounts, userPrefs, accessibleGroupIds } = require('../gvars');
+const { userPrefs, accessibleGroupIds } = require('../gvars');
 const { isAdmin } = require('../access');
 
 // Preference values that are JSON documents are stored parsed.
@@ -46,12 +46,6 @@ function register(router, sim) {
   });
 
   router.add('GET', '/proc2/chat?a=lg', (ctx) => ({ ok: true, d: groupsMap(sim.state, requireUser(ctx)) }));
-
-  router.add('GET', '/proc2/contacts?a=rts', (ctx) => {
-    requireUser(ctx);
-    const tags = tagsWithCounts(sim.state);
-    return { ok: true, tag: tags };
-  });
 
   // Background of the user ("user") or of the whole organisation ("org", administrators only).
   router.add('GET', '/proc2/usersettings', (ctx) => {
