@@ -75,6 +75,8 @@ describe('contact records', () => {
     assert.equal((await wc(id, 'p', '2')).status, 500);
     await sim.control('fail-contact-writes', { count: 1, mode: 'drop' });
     await assert.rejects(wc(id, 'p', '3'));
+    await sim.control('contacts/fail-next-write', { how: 'ok-false' });
+    assert.equal((await wc(id, 'p', '5')).body.ok, false);
     assert.equal((await wc(id, 'p', '4')).body.ok, true);
     assert.equal(contacts()[0].p, '4');
   });

@@ -5,7 +5,7 @@
 // writes fail.
 
 const { httpError, requireUser } = require('../router');
-const { newId, nowSec } = require('../state');
+const { newId, nowSec, takeContactWriteFailure } = require('../state');
 
 const ID = /^[0-9a-f]{24}$/;
 const NO_NAMES = new Set(['', 'No name', 'Untitled']);
@@ -69,7 +69,11 @@ function register(router, sim) {
 
   // The next `failContactWrites.count` contact writes are refused: "refuse"
   // answers {ok:false, err}, "http" answers HTTP 500, "drop" cuts the connection.
+  // The contact list's control (/__sim/contacts/fail-next-write) is honoured too.
   function injectedFailure(ctx) {
+    const how = takeContactWriteFailure(sim.state);
+    if (how === 'http') return { status: 500, json: { ok: false, err: 'simulated server error' } };
+    if (how === 'ok-false') return { ok: false, err: 'Write refused (simulated)' };
     const f = sim.state.failContactWrites;
     if (!f || !(f.count > 0)) return null;
     f.count -= 1;
