@@ -154,3 +154,27 @@ export const useContactsStore = defineStore('contacts', () => {
     deleteContact,
   };
 });
+
+// ---- Listed contacts changed by the editor, the add form and the merge dialog ----
+
+const listedId = (c: ContactRecord) => String(c.id ?? c.i ?? c._id ?? '');
+
+/** Puts a contact at the top of the list, or replaces the listed one with the same id. */
+export function upsertListedContact(store: { contacts: ContactRecord[] }, record: ContactRecord): void {
+  const id = listedId(record);
+  const at = store.contacts.findIndex((c) => listedId(c) === id);
+  if (at >= 0) store.contacts.splice(at, 1, { ...store.contacts[at], ...record });
+  else store.contacts.unshift(record);
+}
+
+/** Changes fields of the listed contact with that id (nothing when it is not listed). */
+export function patchListedContact(store: { contacts: ContactRecord[] }, id: string, patch: Partial<ContactRecord>): void {
+  const at = store.contacts.findIndex((c) => listedId(c) === id);
+  if (at >= 0) store.contacts.splice(at, 1, { ...store.contacts[at], ...patch });
+}
+
+/** Takes the contact with that id off the list. */
+export function removeListedContact(store: { contacts: ContactRecord[] }, id: string): void {
+  const at = store.contacts.findIndex((c) => listedId(c) === id);
+  if (at >= 0) store.contacts.splice(at, 1);
+}
