@@ -109,6 +109,14 @@ test('a user restricted to own contacts sees only those, and export, duplicates 
   await row(page, 'Quinn Barlow').hover();
   await expect(row(page, 'Quinn Barlow').getByRole('button', { name: 'Delete' })).toHaveCount(0);
   await expect(row(page, 'Quinn Barlow').getByRole('button', { name: 'Merge Contact' })).toHaveCount(0);
+  // The editor's actions offer no merge either.
+  await row(page, 'Quinn Barlow').getByRole('cell').first().click();
+  await page.getByTestId('contact-editor-actions').click();
+  await expect(page.getByText('Clean & Normalize')).toBeVisible();
+  await expect(page.getByTestId('contact-editor-merge')).toHaveCount(0);
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape');
+  await expect(page.getByRole('dialog')).toHaveCount(0);
 
   await page.getByTestId('crm-tab-duplicates').click();
   await expect(page.locator('.q-notification').filter({ hasText: 'Access restricted.' }).first()).toBeVisible();
