@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
-import { effectScope, nextTick } from 'vue';
+import { computed, effectScope, nextTick } from 'vue';
 import { fakeFetch, settle } from '../core/stores/fake-fetch';
 import { useWsStore } from '../core/socket/wsstore';
 import { useGlobalStore } from '../core/stores/global';
-import { READ_ALL_PATH, useContactsStore } from './contactsStore';
+import { READ_ALL_PATH, patchListedContact, removeListedContact, upsertListedContact, useContactsStore } from './contactsStore';
 import { useContactLive } from './list/useContactLive';
 
 const LIST = [
@@ -142,5 +142,24 @@ describe('live updates', () => {
     await settle();
     expect(env.reads()).toBe(1);
     env.scope.stop();
+  });
+});
+
+describe('list changes from the editor, the add form and the merge dialog', () => {
+  // The page draws the list through computed values over the shallowly watched array:
+  // a change made in place would be on the list but never on screen.
+  test('each change is seen by what the page computes from the list', () => {
+    const store = useContactsStore();
+    store.contacts = LIST.map((c) => ({ ...c }));
+    const names = computed(() => store.contacts.map((c) => c.n).join(','));
+    expect(names.value).toBe('Ann,Bo');
+    upsertListedContact(store, { id: 'c3', n: 'Cy' });
+    expect(names.value).toBe('Cy,Ann,Bo');
+    upsertListedContact(store, { id: 'c1', n: 'Anna' });
+    expect(names.value).toBe('Cy,Anna,Bo');
+    patchListedContact(store, 'c2', { n: 'Bob' });
+    expect(names.value).toBe('Cy,Anna,Bob');
+    removeListedContact(store, 'c3');
+    expect(names.value).toBe('Anna,Bob');
   });
 });

@@ -163,18 +163,19 @@ const listedId = (c: ContactRecord) => String(c.id ?? c.i ?? c._id ?? '');
 export function upsertListedContact(store: { contacts: ContactRecord[] }, record: ContactRecord): void {
   const id = listedId(record);
   const at = store.contacts.findIndex((c) => listedId(c) === id);
-  if (at >= 0) store.contacts.splice(at, 1, { ...store.contacts[at], ...record });
-  else store.contacts.unshift(record);
+  // The list is watched shallowly: every change gives it a new array.
+  if (at >= 0) store.contacts = store.contacts.map((c, k) => (k === at ? { ...c, ...record } : c));
+  else store.contacts = [record, ...store.contacts];
 }
 
 /** Changes fields of the listed contact with that id (nothing when it is not listed). */
 export function patchListedContact(store: { contacts: ContactRecord[] }, id: string, patch: Partial<ContactRecord>): void {
   const at = store.contacts.findIndex((c) => listedId(c) === id);
-  if (at >= 0) store.contacts.splice(at, 1, { ...store.contacts[at], ...patch });
+  if (at >= 0) store.contacts = store.contacts.map((c, k) => (k === at ? { ...c, ...patch } : c));
 }
 
 /** Takes the contact with that id off the list. */
 export function removeListedContact(store: { contacts: ContactRecord[] }, id: string): void {
   const at = store.contacts.findIndex((c) => listedId(c) === id);
-  if (at >= 0) store.contacts.splice(at, 1);
+  if (at >= 0) store.contacts = store.contacts.filter((_, k) => k !== at);
 }

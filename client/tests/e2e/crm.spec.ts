@@ -163,3 +163,44 @@ test('sales tabs open for a user in sales mode with their introduction once; wit
   await aggie.context().close();
   expect(errors).toEqual([]);
 });
+
+test('a contact added with the form and a merge reach a second open session without a reload', async ({ page, browser }, info) => {
+  test.setTimeout(2 * SLOW_TEST_MS);
+  const errors = pageErrors(page);
+  await openCrm(page, ADMIN);
+  const other = await secondSession(browser, info, ADMIN);
+  await allOwners(other);
+  await expect.poll(() => storeField(other, 'global', 'connected')).toBe(true);
+  await expect.poll(() => storeField(page, 'global', 'connected')).toBe(true);
+  const navigations: string[] = [];
+  other.on('framenavigated', (f) => navigations.push(f.url()));
+  await other.getByTestId('crm-search').fill('Yara');
+  await expect(row(other, 'Yara')).toHaveCount(0);
+
+  // Two contacts made with the add form in the first session…
+  for (const [first, last, phone] of [['Yara', 'Prime', '4155550161'], ['Yara', 'Copy', '4155550162']]) {
+    await page.getByTestId('crm-create-newContact').click();
+    await page.getByTestId('add-contact-f').fill(first);
+    await page.getByTestId('add-contact-l').fill(last);
+    await page.getByTestId('add-contact-p').fill(phone);
+    await page.getByTestId('add-contact-save').click();
+    await expect(page.locator('.q-notification').filter({ hasText: 'Contact saved successfully' }).first()).toBeVisible();
+    await expect(row(other, `${first} ${last}`)).toHaveCount(1);
+  }
+
+  // …and merged there: the second session loses the secondary.
+  await page.goto('/#/crm?tab=contacts');
+  await page.getByTestId('crm-search').fill('Yara Prime');
+  const primary = grid(page).getByTestId('grid-row').filter({ hasText: 'Yara Prime' });
+  await primary.hover();
+  await primary.getByTestId('grid-tool-merge').click();
+  await page.getByTestId('merge-secondary').locator('input').fill('Yara Copy');
+  await page.getByRole('option', { name: /Yara Copy/ }).click();
+  await page.getByTestId('merge-submit').click();
+  await expect(page.locator('.q-notification').filter({ hasText: 'Contacts successfully merged into parent record!' })).toBeVisible();
+  await expect(row(other, 'Yara Copy')).toHaveCount(0);
+  await expect(row(other, 'Yara Prime')).toHaveCount(1);
+  expect(navigations).toEqual([]);
+  await other.context().close();
+  expect(errors).toEqual([]);
+});
