@@ -168,8 +168,12 @@ try {
     const hide = ap.getByRole('option', { name: 'Hide DNC (Marketable)' });
     await hide.waitFor();
     await arm(ap);
+    // QM_BENCH_PROFILE=<file>: a CPU profile of the page's first "Hide DNC" change, for finding where time goes.
+    const profile = process.env.QM_BENCH_PROFILE && k === 0 ? await app.newCDPSession(ap) : null;
+    if (profile) await profile.send('Profiler.enable').then(() => profile.send('Profiler.start'));
     await hide.click();
     appChange.b.push(await changed(ap));
+    if (profile) fs.writeFileSync(process.env.QM_BENCH_PROFILE, JSON.stringify((await profile.send('Profiler.stop')).profile));
     tasks.appFilter = Math.max(tasks.appFilter, await longestSince(ap, t0));
 
     const fp = f.page;

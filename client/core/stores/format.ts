@@ -163,6 +163,17 @@ function shortDateFormat(zone: string): Intl.DateTimeFormat | null {
   return f;
 }
 
+/**
+ * Builds the kept date formatters ahead of use. The first date formatter a
+ * page makes also loads the browser's locale and zone data (tens of
+ * milliseconds), so a list that will show dates calls this while it waits
+ * for its rows instead of paying it while drawing the first of them.
+ */
+export function prepareDateFormats(): void {
+  shortDateFormat('');
+  fullDate(0);
+}
+
 /** A time (number or numeric text) → "MM/DD/YY", in the given zone when it is valid. */
 export function shortDate(time: unknown, zone?: string): string {
   const num = typeof time === 'number' ? time : typeof time === 'string' && time.trim() !== '' ? Number(time) : NaN;

@@ -118,28 +118,48 @@ function reachable(p: PreparedContact, r: Reachability): boolean {
   }
 }
 
-/** The rows that pass every filter, in the order given. */
+/**
+ * The rows that pass every filter, in the order given. This runs over every
+ * loaded contact on each filter change, so the loop tests plain flags first
+ * and calls no function per contact for the tag test.
+ */
 export function filterContacts(list: readonly PreparedContact[], f: ContactFilters, ctx: FilterContext): ContactRecord[] {
   const selected = f.untagged ? [] : f.tags.map(String);
+  const tagCount = selected.length;
+  const allTags = f.tagMode === 'all';
+  const untagged = f.untagged;
   const since = addedSince(f.added, ctx.now);
   const owner = ctx.ownOnly ? 'mine' : f.owner;
+  const ownerId = owner === 'mine' ? ctx.userId : owner;
+  const anyOwner = owner === 'all';
+  const unassigned = owner === 'unassigned';
+  const reach = f.reach;
+  const hideDnc = f.compliance === 'exclude_dnc';
+  const onlyDnc = f.compliance === 'only_dnc';
   const out: ContactRecord[] = [];
-  for (const p of list) {
-    if (f.untagged) {
+  for (let i = 0; i < list.length; i++) {
+    const p = list[i];
+    if (hideDnc && p.dnc) continue;
+    if (onlyDnc && !p.dnc) continue;
+    if (untagged) {
       if (p.tags.size > 0) continue;
-    } else if (selected.length > 0) {
-      const ok = f.tagMode === 'all' ? selected.every((t) => p.tags.has(t)) : selected.some((t) => p.tags.has(t));
+    } else if (tagCount > 0) {
+      let ok = allTags;
+      for (let t = 0; t < tagCount; t++) {
+        if (p.tags.has(selected[t]) !== allTags) {
+          ok = !allTags;
+          break;
+        }
+      }
       if (!ok) continue;
     }
-    if (f.reach !== 'all' && !reachable(p, f.reach)) continue;
-    if (f.compliance === 'exclude_dnc' && p.dnc) continue;
-    if (f.compliance === 'only_dnc' && !p.dnc) continue;
+    if (reach !== 'all' && !reachable(p, reach)) continue;
     if (since !== null && (p.added === null || p.added < since)) continue;
-    if (owner === 'mine') {
-      if (!p.owners.includes(ctx.userId)) continue;
-    } else if (owner === 'unassigned') {
-      if (p.owners.length > 0) continue;
-    } else if (owner !== 'all' && !p.owners.includes(owner)) continue;
+    if (!anyOwner) {
+      if (unassigned) {
+        if (p.owners.length > 0) continue;
+      } else if (!p.owners.includes(ownerId)) continue;
+    }
     out.push(p.row);
   }
   return out;
