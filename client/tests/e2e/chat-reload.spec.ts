@@ -134,6 +134,10 @@ test('a session check swallowed by a silent network gives up in time, and reconn
   test.setTimeout(150_000);
   await signIn(page);
   await socketOpen(page);
+  // Requests still in flight when the network goes silent are held for good and
+  // take the browser's few connections to the platform, so the check could never
+  // leave: let the page finish opening its conversation first.
+  await page.waitForLoadState('networkidle');
 
   await sim(request, '/__sim/down', { blackhole: true });
   type Health = { held: { requests: number; sockets: number } };
