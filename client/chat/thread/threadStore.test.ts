@@ -123,6 +123,19 @@ describe('loading a conversation', () => {
     expect(ids(store.sortedMessages(C))).toEqual(['m1', 'tmp-a']);
   });
 
+  it('keeps a reply confirmed while the page was on its way, which the page read too early to hold', async () => {
+    const { store, platform } = setup();
+    store.addOptimistic(C, { id: 'tmp-a', b: 'sent during the reload', s: ME });
+    platform.answer(C, { ok: true, result: [{ i: 'm1', d: 1 }] });
+    platform.hold();
+    const reload = store.loadConversation(C, { force: true });
+    store.confirmSent(C, 'tmp-a', 'real-a');
+    platform.release();
+    await reload;
+    expect(ids(store.sortedMessages(C))).toEqual(['m1', 'real-a']);
+    expect(store.sortedMessages(C)[1]).toMatchObject({ st: 'sent', b: 'sent during the reload' });
+  });
+
   it('marks a conversation known empty, which prefetch then skips', async () => {
     const { store, platform } = setup();
     platform.answer(C, { ok: true, result: [] });

@@ -212,9 +212,11 @@ export const useThreadStore = defineStore('thread', () => {
       }
       if (list.length) {
         // Bubbles the platform does not know yet (replies still sending or
-        // waiting in the outbox) survive the reset.
+        // waiting in the outbox) survive the reset, and so do replies confirmed
+        // while this page was on its way: it may have been read before they were
+        // stored. A reply the page does hold is replaced by the platform's copy.
         const map: MessageMap = {};
-        for (const [id, m] of Object.entries(threads.get(chatId) ?? {})) if (isTempId(id)) map[id] = m;
+        for (const [id, m] of Object.entries(threads.get(chatId) ?? {})) if (isTempId(id) || m._sent === true) map[id] = m;
         const stored = storeAll(map, list);
         setMap(chatId, map);
         knownEmpty.delete(chatId);
