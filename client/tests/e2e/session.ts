@@ -50,8 +50,20 @@ export function pageErrors(page: Page): string[] {
   return errors;
 }
 
-export const storedKeys = (page: Page, keys: string[]) =>
-  page.evaluate((ks) => ks.map((k) => localStorage.getItem(k)), keys);
+/**
+ * Reads stored keys. A sign-out leaves by a full navigation that the app may follow with one more
+ * (path to hash route), so a read that lands between the two is tried again once the page settled.
+ */
+export async function storedKeys(page: Page, keys: string[]): Promise<(string | null)[]> {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      return await page.evaluate((ks) => ks.map((k) => localStorage.getItem(k)), keys);
+    } catch (e) {
+      if (attempt >= 4 || !/context was destroyed|navigat/i.test(String(e))) throw e;
+      await page.waitForLoadState('load');
+    }
+  }
+}
 
 /** Opens the account menu at the foot of the navigation rail. */
 export async function openAccountMenu(page: Page): Promise<void> {
