@@ -5,6 +5,7 @@ import { createPinia, setActivePinia, type Pinia } from 'pinia';
 import { defineComponent, h, ref } from 'vue';
 import { byTestId, mountComponent, notices, settle, unmountAll } from '../../tests/unit/mountComponent';
 import { fakeFetch } from '../../core/stores/fake-fetch';
+import { useWsStore } from '../../core/socket/wsstore';
 import DripCampaigns from './DripCampaigns.vue';
 import DripStepCard from './DripStepCard.vue';
 import { loadStep, newCondition, type DripStep } from './model';
@@ -108,6 +109,21 @@ describe('the list', () => {
     expect(sent).toMatchObject({ id: 'd1', status: 'inactive', ty: 'drip' });
     expect(sent).not.toHaveProperty('active_enrollments');
     expect(sent).not.toHaveProperty('completed_enrollments');
+  });
+
+  test('a drip frame reads the list again; other frames do not', async () => {
+    const f = fakeFetch(routes({ ok: true }));
+    mountComponent(DripCampaigns, pinia);
+    await settle();
+    const reads = () => f.callsTo('a=drip_r').length;
+    expect(reads()).toBe(1);
+    const ws = useWsStore();
+    ws.msg = { t: '#all#', ty: 'camp', a: 'x' };
+    await settle();
+    expect(reads()).toBe(1);
+    ws.msg = { t: '#all#', ty: 'drip', a: 'drip_w', id: 'd9' };
+    await settle();
+    expect(reads()).toBe(2);
   });
 
   test('the search reads step bodies too', async () => {
