@@ -64,3 +64,20 @@ export async function readFormAndAudience(fetchFn: typeof fetch = globalThis.fet
     return { stages: stagesFromSchema(null), audience: [] };
   }
 }
+
+export type UploadOutcome = { ok: true; me: string } | { ok: false; message: string; network: boolean };
+
+/** Stores a file for a message (multipart field `file`); the answer's `me` is its address. */
+export async function uploadCampaignFile(file: Blob, name = 'file', fetchFn: typeof fetch = globalThis.fetch): Promise<UploadOutcome> {
+  const body = new FormData();
+  body.append('file', file, name);
+  let res: Response;
+  try {
+    res = await fetchFn('/proc/campaigns?a=upload', { method: 'POST', headers: ACCEPT_JSON, body });
+  } catch (e) {
+    return { ok: false, message: e instanceof Error ? e.message : String(e), network: true };
+  }
+  const answer = await readAnswer(res);
+  if (res.ok && answer && answer.ok !== false && typeof answer.me === 'string' && answer.me) return { ok: true, me: answer.me };
+  return { ok: false, message: answerError(answer, '', ['err', 'error', 'msg']), network: false };
+}
