@@ -72,11 +72,15 @@ try {
   await page.evaluate((n) => window.__bench.prepare(n), COUNT);
   // One warm-up of each, then alternating runs.
   await page.evaluate(() => [window.__bench.breakdown(), window.__bench.floor(), window.__bench.dialog()]);
-  const t = { breakdown: [], floor: [], dialog: [] };
+  const t = { breakdown: [], floor: [], dialog: [], redraw: [] };
+  // The order turns each run, so that no figure always follows the same one (and its garbage).
+  const order = ['floor', 'breakdown', 'dialog'];
   for (let i = 0; i < RUNS; i++) {
-    t.floor.push(await page.evaluate(() => window.__bench.floor()));
-    t.breakdown.push(await page.evaluate(() => window.__bench.breakdown()));
-    t.dialog.push(await page.evaluate(() => window.__bench.dialog()));
+    for (let k = 0; k < order.length; k++) {
+      const name = order[(i + k) % order.length];
+      t[name].push(await page.evaluate((n) => window.__bench[n](), name));
+    }
+    t.redraw.push(await page.evaluate(() => window.__bench.redraw()));
   }
   const [b, f, d] = [median(t.breakdown), median(t.floor), median(t.dialog)];
   const line = (name, ms, base, target) =>
@@ -85,6 +89,7 @@ try {
   console.log(`floor (digits + Map lookup): ${f.toFixed(1)} ms`);
   line('breakdown against the floor', b, f, 2);
   line('dialog recomputation against the breakdown', d, b, 1.5);
+  console.log(`dialog redrawn without recomputation (its drawing alone): ${median(t.redraw).toFixed(1)} ms`);
 } finally {
   await browser.close();
   server.close();

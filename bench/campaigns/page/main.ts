@@ -21,6 +21,7 @@ const ZONES = ['Europe/London', 'Asia/Tokyo', 'America/Chicago', 'Not/A_Zone'];
 let contacts: Record<string, string>[] = [];
 const shown = shallowRef<Record<string, string>[]>([]);
 const windowStart = ref(9);
+const stagger = ref(true);
 const open = ref(false);
 
 // Phones in the forms contacts carry them; one in ten has an explicit zone, one in twenty no mapped code.
@@ -78,6 +79,14 @@ async function dialog(): Promise<number> {
   return t;
 }
 
+// The same dialog redrawn for a change that needs no recomputation (the dispatch mode): its drawing alone.
+async function redraw(): Promise<number> {
+  const t0 = performance.now();
+  stagger.value = !stagger.value;
+  await nextTick();
+  return performance.now() - t0;
+}
+
 const app = createApp({
   render: () =>
     h(TimezoneDistributionModal, {
@@ -86,6 +95,7 @@ const app = createApp({
       scheduledDate: MOMENT,
       windowStart: windowStart.value,
       windowEnd: 18,
+      staggerByRecipientTz: stagger.value,
       transitionDuration: 0,
     }),
 });
@@ -94,4 +104,4 @@ app.use(createPinia());
 app.config.globalProperties.$w = w;
 app.mount('#app');
 
-Object.assign(window, { __bench: { prepare, breakdown, floor, dialog } });
+Object.assign(window, { __bench: { prepare, breakdown, floor, dialog, redraw } });
