@@ -136,3 +136,18 @@ test.describe('the audience time-zone dialog', () => {
     await expect(dialog.getByTestId('tz-simulation')).toContainText('Dispatch Mode: Stagger by Recipient Local Time (Recommended)');
   });
 });
+
+test('a generated sequence replaces the steps with the assistant\'s three', async ({ page }) => {
+  await signIn(page);
+  await openSequences(page);
+  await page.getByRole('button', { name: 'Create Drip Sequence' }).first().click();
+  await page.getByTestId('drip-name').fill('Trial follow-up');
+  await page.getByTestId('drip-add-step').click();
+  await page.getByRole('button', { name: 'Generate Sequence' }).click();
+  await expect(page.getByText('3-Step drip sequence generated and populated!')).toBeVisible();
+  const steps = page.getByTestId('drip-step');
+  await expect(steps).toHaveCount(3);
+  await expect(steps.nth(0).getByTestId('drip-step-body')).toHaveValue(/^Step 1 of "Trial follow-up"/);
+  await expect(steps.nth(2).getByTestId('drip-step-body')).toHaveValue(/^Step 3 of "Trial follow-up"/);
+  await expect(steps.nth(1).getByRole('spinbutton', { name: 'Wait' })).toHaveValue('1');
+});
