@@ -75,6 +75,14 @@ describe('broadcast campaigns', () => {
     ws.close();
   });
 
+  test('held sends stay scheduled until released', async () => {
+    await sim.control('campaigns/hold-sends', { on: true });
+    const id = (await save({ id: '', n: 'Held', b: 'Hi', r: 1, s: 0 })).body.replace.id;
+    assert.equal((await list()).find((b) => b.id === id).s, 0);
+    assert.deepEqual((await sim.control('campaigns/release')).body.sent, [id]);
+    assert.equal((await list()).find((b) => b.id === id).s, 9);
+  });
+
   test('malformed writes are refused as bad requests', async () => {
     const fd = new FormData();
     fd.append('data', '{not json');

@@ -1,4 +1,5 @@
 import { describe, expect, test } from 'vitest';
+import { reactive } from 'vue';
 import { countSmsSegments } from '../segments';
 import { newBroadcast, type Broadcast } from './record';
 import { buildSavePayload, type SaveInput } from './save';
@@ -125,8 +126,8 @@ describe('A/B and e-mail bodies', () => {
     expect((await payload({ type: 'email', record: rec, emailHtml: '', compileHtml: async () => '<html>compiled</html>' })).b).toBe('<html>compiled</html>');
   });
 
-  test('the editor record is not changed by building the payload', async () => {
-    const rec = record({ ch: ['sms1', 'sms2'], ...STORED_DATE });
+  test("the editor's reactive record is read, not changed", async () => {
+    const rec = reactive(record({ ch: ['sms1', 'sms2'], ...STORED_DATE }));
     await payload({ record: rec });
     expect(rec.ch).toEqual(['sms1', 'sms2']);
     expect(rec.sdy).toBe(2025);

@@ -37,7 +37,8 @@ export async function buildSavePayload(input: SaveInput): Promise<SaveResult> {
   if (!record.n.trim()) return { ok: false, error: 'Name is required' };
   if (!draft && record.tags.length === 0) return { ok: false, error: 'At least one target tag must be selected' };
 
-  const out: Record<string, unknown> = structuredClone({ ...record });
+  // A JSON copy: the editor's record is reactive (proxies cannot be structured-cloned) and is stored as JSON anyway.
+  const out = JSON.parse(JSON.stringify(record)) as Record<string, unknown>;
   if (input.type === 'email') {
     if (!draft && !record.sub.trim()) return { ok: false, error: 'Email subject line is required' };
     let html = input.emailHtml || '';

@@ -73,6 +73,8 @@ function seedBroadcasts(state) {
   ];
   const abId = list[5].id;
   return {
+    holdSends: false,
+    heldSends: [],
     broadcasts: list,
     abStats: {
       [abId]: {
@@ -107,14 +109,20 @@ function takeRefusal(sim) {
   return refuse;
 }
 
+function markSent(sim, id) {
+  const rec = findBroadcast(sim, id);
+  if (!rec || rec.r !== 1 || rec.s === 9 || rec.sdy !== undefined || rec.frequency) return false;
+  rec.s = 9;
+  rec.sent_at = nowSec();
+  sim.realtime.send(sim.state.org.id, '#all#', { ty: 'camp', a: 'sent', id });
+  return true;
+}
+
+// While sends are held (a test's control), "now" broadcasts wait for a release instead of the delay.
 function scheduleSend(sim, id) {
-  sim.later(SEND_DELAY_MS, () => {
-    const rec = findBroadcast(sim, id);
-    if (!rec || rec.r !== 1 || rec.s === 9 || rec.sdy !== undefined || rec.frequency) return;
-    rec.s = 9;
-    rec.sent_at = nowSec();
-    sim.realtime.send(sim.state.org.id, '#all#', { ty: 'camp', a: 'sent', id });
-  });
+  const c = campaignsOf(sim);
+  if (c.holdSends) c.heldSends.push(id);
+  else sim.later(SEND_DELAY_MS, () => markSent(sim, id));
 }
 
 function register(router, sim) {
@@ -275,7 +283,21 @@ function register(router, sim) {
     return { ok: true };
   });
 
-  router.add('GET', '/__sim/campaigns', () => ({ ok: true, broadcasts: campaignsOf(sim).broadcasts, shortLinks: sim.state.shortLinks || [] }));
+  // { on }: holds "now" broadcasts as pending until POST /__sim/campaigns/release sends them.
+  router.add('POST', '/__sim/campaigns/hold-sends', async (ctx) => {
+    const { on } = await ctx.body();
+    const c = campaignsOf(sim);
+    c.holdSends = on !== false;
+    return { ok: true, holding: c.holdSends };
+  });
+
+  router.add('POST', '/__sim/campaigns/release', () => {
+    const c = campaignsOf(sim);
+    const ids = c.heldSends.splice(0);
+    return { ok: true, sent: ids.filter((id) => markSent(sim, id)) };
+  });
+
+  router.add('GET', '/__sim/campaigns', () => ({ ok: true, broadcasts: campaignsOf(sim).broadcasts, abStats: campaignsOf(sim).abStats, shortLinks: sim.state.shortLinks || [] }));
 }
 
 module.exports = { register };
