@@ -120,6 +120,7 @@ describe('broadcast campaigns', () => {
     const s = (await get(`/proc/campaigns?a=ai_summary&id=${html.id}`)).body;
     assert.equal(s.ok, true);
     assert.ok(!s.summary.includes('<') && !s.summary.includes('color'), s.summary);
+    assert.match(s.summary, /jackets & boots/);
   });
 
   test('channels, the organisation profile and the e-mail assistant answer', async () => {

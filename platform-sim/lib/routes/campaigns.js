@@ -22,6 +22,7 @@ const textOf = (html) =>
   String(html || '')
     .replace(/<(head|style|script|xml)\b[\s\S]*?<\/\1>/gi, ' ')
     .replace(/<[^>]*>/g, ' ')
+    .replace(/&(nbsp|amp|lt|gt|quot|#39);/g, (m, e) => ({ nbsp: ' ', amp: '&', lt: '<', gt: '>', quot: '"', '#39': "'" })[e])
     .replace(/\s+/g, ' ')
     .trim();
 
