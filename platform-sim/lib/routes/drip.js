@@ -159,15 +159,6 @@ function register(router, sim) {
     return { ok: true };
   });
 
-  // The sender channels of campaigns. The broadcast routes answer this too; this
-  // copy only stands in while they are not registered.
-  if (!router.match('GET', '/proc2/chan', 'ro')) {
-    router.add('GET', '/proc2/chan?a=ro', 'query', (ctx) => {
-      requireUser(ctx);
-      return { ok: true, ch: sim.state.channels };
-    });
-  }
-
   // Control: { err } (default "Drip campaign could not be saved"): the next drip write is refused with ok false.
   router.add('POST', '/__sim/drip/refuse-next-write', async (ctx) => {
     const { err } = await ctx.body();
