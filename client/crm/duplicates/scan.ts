@@ -103,13 +103,19 @@ export function orderGroup(contacts: ContactRecord[]): ContactRecord[] {
     .map((x) => x.c);
 }
 
+/** Contacts handled between two yields of the sliced scan. */
+const SLICE = 4000;
+
 /**
  * One criterion over the contacts not yet grouped: every key shared by two or
- * more of them forms a group, and its contacts are marked as grouped.
+ * more of them forms a group, and its contacts are marked as grouped. Yields
+ * after every slice of work so a caller can let the page breathe.
  */
-function runPass(pass: Pass, contacts: readonly ContactRecord[], grouped: Set<ContactRecord>, out: DuplicateGroup[]): void {
+function* runPass(pass: Pass, contacts: readonly ContactRecord[], grouped: Set<ContactRecord>, out: DuplicateGroup[]): Generator<void> {
   const index = new Map<string, ContactRecord[]>();
+  let n = 0;
   for (const c of contacts) {
+    if (++n % SLICE === 0) yield;
     if (grouped.has(c)) continue;
     for (const k of pass.keysOf(c)) {
       const list = index.get(k);
@@ -118,6 +124,7 @@ function runPass(pass: Pass, contacts: readonly ContactRecord[], grouped: Set<Co
     }
   }
   for (const [k, list] of index) {
+    if (++n % SLICE === 0) yield;
     if (list.length < 2) continue;
     // A contact may sit under two keys: an earlier group of this pass took it already.
     const members = list.filter((c) => !grouped.has(c));
@@ -128,29 +135,30 @@ function runPass(pass: Pass, contacts: readonly ContactRecord[], grouped: Set<Co
   }
 }
 
+function* scanSteps(contacts: readonly ContactRecord[], criteria: Criteria, out: DuplicateGroup[]): Generator<void> {
+  const valid = contacts.filter((c) => !!c && typeof c === 'object' && !!contactId(c));
+  yield;
+  const grouped = new Set<ContactRecord>();
+  for (const pass of PASSES) if (criteria[pass.criterion]) yield* runPass(pass, valid, grouped, out);
+}
+
 /** Every duplicate group of the contacts under the chosen criteria. */
 export function findDuplicates(contacts: readonly ContactRecord[], criteria: Criteria = ALL_CRITERIA): DuplicateGroup[] {
-  const valid = contacts.filter((c) => !!c && typeof c === 'object' && !!contactId(c));
-  const grouped = new Set<ContactRecord>();
   const out: DuplicateGroup[] = [];
-  for (const pass of PASSES) if (criteria[pass.criterion]) runPass(pass, valid, grouped, out);
+  for (const _ of scanSteps(contacts, criteria, out)) {
+    /* run to the end */
+  }
   return out;
 }
 
-/** Groups of the same contacts computed in slices, yielding between criteria so the page stays responsive. */
+/** The same groups computed in slices, yielding between them so the page stays responsive. */
 export async function findDuplicatesSliced(
   contacts: readonly ContactRecord[],
   criteria: Criteria = ALL_CRITERIA,
   yieldNow: () => Promise<void> = () => new Promise((r) => setTimeout(r, 0)),
 ): Promise<DuplicateGroup[]> {
-  const valid = contacts.filter((c) => !!c && typeof c === 'object' && !!contactId(c));
-  const grouped = new Set<ContactRecord>();
   const out: DuplicateGroup[] = [];
-  for (const pass of PASSES) {
-    if (!criteria[pass.criterion]) continue;
-    runPass(pass, valid, grouped, out);
-    await yieldNow();
-  }
+  for (const _ of scanSteps(contacts, criteria, out)) await yieldNow();
   return out;
 }
 
