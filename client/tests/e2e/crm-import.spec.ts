@@ -55,6 +55,8 @@ test('a CSV is mapped, tagged and imported: the matched contact is updated, the 
   await page.getByTestId('import-tags').fill('Imported Q2');
   await page.getByTestId('import-tags').press('Enter');
   await expect(tags).toContainText('Imported Q2');
+  // The list of known tags stays open while typing; Escape closes it.
+  await page.getByTestId('import-tags').press('Escape');
   await page.getByTestId('import-to-review').click();
   await expect(page.getByTestId('import-review-columns')).toContainText('Phone Mobile → Phone Mobile');
   await page.getByTestId('import-start').click();
