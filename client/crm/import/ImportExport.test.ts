@@ -88,8 +88,8 @@ describe('export refusals', () => {
     { id: 'b', n: 'Bo Kim', e: 'bo@x.test' },
   ];
 
-  test.each([
-    ['without the export permission', { R: ['c'] }, [] as string[], 'You do not have permission to export CRM contacts.'],
+  test.each<[string, Record<string, unknown>, string[], string]>([
+    ['without the export permission', { R: ['c'] }, [], 'You do not have permission to export CRM contacts.'],
     ['restricted to own records', { R: 'a', CRM_OWN_ONLY: 1 }, [], 'You do not have permission to export CRM contacts.'],
     ['no contact matches', { R: 'a' }, ['search'], 'No contacts match the selected filters to export.'],
     ['no column chosen', { R: 'a' }, ['deselect'], 'Please select at least one column to export.'],
