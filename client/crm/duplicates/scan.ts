@@ -104,7 +104,7 @@ export function orderGroup(contacts: ContactRecord[]): ContactRecord[] {
 }
 
 /** Contacts handled between two yields of the sliced scan. */
-const SLICE = 4000;
+const SLICE = 1500;
 
 /**
  * One criterion over the contacts not yet grouped: every key shared by two or
