@@ -1,0 +1,188 @@
+// Finding contacts that describe the same person: one pass per criterion
+// (e-mail, phone, name and company) with a map from key to contacts, each
+// contact in at most one group, the most complete contact first as master.
+
+import type { ContactRecord } from '../contactsStore';
+import { contactId, tagIdsOf } from '../list/contactValues';
+
+export type Criterion = 'email' | 'phone' | 'nameCompany';
+export type Criteria = Record<Criterion, boolean>;
+
+export const ALL_CRITERIA: Criteria = { email: true, phone: true, nameCompany: true };
+
+export interface DuplicateGroup {
+  key: string;
+  matchReason: string;
+  masterId: string;
+  contacts: ContactRecord[];
+  merging: boolean;
+}
+
+const text = (v: unknown): string => (typeof v === 'string' ? v.trim() : typeof v === 'number' ? String(v) : '');
+const filled = (v: unknown) => text(v) !== '';
+
+/** How complete a contact is; the highest in a group is kept. */
+export function completeness(c: ContactRecord): number {
+  let s = 0;
+  if (filled(c.stg) || filled(c.stageId)) s += 10;
+  if (Number(c.lv) > 0) s += 5;
+  if (filled(c.nt) || filled(c.note)) s += 4;
+  if (filled(c.fup)) s += 4;
+  if (filled(c.e) || filled(c.email)) s += 3;
+  if (filled(c.p) || filled(c.phone)) s += 3;
+  if (filled(c.cp) || filled(c.company)) s += 2;
+  if (tagIdsOf(c).length > 0) s += 2;
+  if (filled(c.cd)) s += 1;
+  return s;
+}
+
+/** The contact's distinct addresses: trimmed, lower-case, with "@". */
+export function emailKeys(c: ContactRecord): string[] {
+  const out: string[] = [];
+  for (const v of [c.e, c.email, c.e2, c.email2]) {
+    const e = text(v).toLowerCase();
+    if (e.includes('@') && !out.includes(e)) out.push(e);
+  }
+  return out;
+}
+
+/** A phone as digits, a leading "1" dropped from 11 digits; "" below 7 digits. */
+export function phoneKey(v: unknown): string {
+  let d = text(v).replace(/\D/g, '');
+  if (d.length === 11 && d.startsWith('1')) d = d.slice(1);
+  return d.length >= 7 ? d : '';
+}
+
+export function phoneKeys(c: ContactRecord): string[] {
+  const out: string[] = [];
+  for (const v of [c.p, c.phone, c.p2, c.phone2]) {
+    const k = phoneKey(v);
+    if (k && !out.includes(k)) out.push(k);
+  }
+  return out;
+}
+
+export const nameOf = (c: ContactRecord) => text(c.n) || [text(c.f), text(c.l)].filter(Boolean).join(' ');
+export const companyOf = (c: ContactRecord) => text(c.cp) || text(c.company);
+
+/** Name (at least 3 characters) and company (required), lower-case, or "" when either is missing. */
+export function nameCompanyKey(c: ContactRecord): string {
+  const name = (text(c.n) || text(c.f) + ' ' + text(c.l)).trim().toLowerCase();
+  const company = companyOf(c).toLowerCase();
+  return name.length >= 3 && company ? name + '__' + company : '';
+}
+
+interface Pass {
+  criterion: Criterion;
+  keysOf: (c: ContactRecord) => string[];
+  group: (key: string, members: ContactRecord[]) => { key: string; matchReason: string };
+}
+
+const PASSES: readonly Pass[] = [
+  { criterion: 'email', keysOf: emailKeys, group: (k) => ({ key: 'email_' + k, matchReason: 'Email' + ': ' + k }) },
+  {
+    criterion: 'phone',
+    keysOf: phoneKeys,
+    group: (k, m) => ({ key: 'phone_' + k, matchReason: 'Phone' + ': ' + (text(m[0].p) || text(m[0].phone) || k) }),
+  },
+  {
+    criterion: 'nameCompany',
+    keysOf: (c) => {
+      const k = nameCompanyKey(c);
+      return k ? [k] : [];
+    },
+    group: (_k, m) => ({ key: 'nc_' + contactId(m[0]), matchReason: 'Name & Company' + ': ' + nameOf(m[0]) + ' (' + companyOf(m[0]) + ')' }),
+  },
+];
+
+/** Orders a group's contacts by descending completeness (stable) and names the first its master. */
+export function orderGroup(contacts: ContactRecord[]): ContactRecord[] {
+  return contacts
+    .map((c, n) => ({ c, n, s: completeness(c) }))
+    .sort((a, b) => b.s - a.s || a.n - b.n)
+    .map((x) => x.c);
+}
+
+/** Contacts handled between two yields of the sliced scan. */
+const SLICE = 1500;
+
+/**
+ * One criterion over the contacts not yet grouped: every key shared by two or
+ * more of them forms a group, and its contacts are marked as grouped. Yields
+ * after every slice of work so a caller can let the page breathe.
+ */
+function* runPass(pass: Pass, contacts: readonly ContactRecord[], grouped: Set<ContactRecord>, out: DuplicateGroup[]): Generator<void> {
+  const index = new Map<string, ContactRecord[]>();
+  let n = 0;
+  for (const c of contacts) {
+    if (++n % SLICE === 0) yield;
+    if (grouped.has(c)) continue;
+    for (const k of pass.keysOf(c)) {
+      const list = index.get(k);
+      if (list) list.push(c);
+      else index.set(k, [c]);
+    }
+  }
+  for (const [k, list] of index) {
+    if (++n % SLICE === 0) yield;
+    if (list.length < 2) continue;
+    // A contact may sit under two keys: an earlier group of this pass took it already.
+    const members = list.filter((c) => !grouped.has(c));
+    if (members.length < 2) continue;
+    for (const c of members) grouped.add(c);
+    const ordered = orderGroup(members);
+    out.push({ ...pass.group(k, members), masterId: contactId(ordered[0]), contacts: ordered, merging: false });
+  }
+}
+
+function* scanSteps(contacts: readonly ContactRecord[], criteria: Criteria, out: DuplicateGroup[]): Generator<void> {
+  const valid = contacts.filter((c) => !!c && typeof c === 'object' && !!contactId(c));
+  yield;
+  const grouped = new Set<ContactRecord>();
+  for (const pass of PASSES) if (criteria[pass.criterion]) yield* runPass(pass, valid, grouped, out);
+}
+
+/** Every duplicate group of the contacts under the chosen criteria. */
+export function findDuplicates(contacts: readonly ContactRecord[], criteria: Criteria = ALL_CRITERIA): DuplicateGroup[] {
+  const out: DuplicateGroup[] = [];
+  for (const _ of scanSteps(contacts, criteria, out)) {
+    /* run to the end */
+  }
+  return out;
+}
+
+/** The same groups computed in slices, yielding between them so the page stays responsive. */
+export async function findDuplicatesSliced(
+  contacts: readonly ContactRecord[],
+  criteria: Criteria = ALL_CRITERIA,
+  yieldNow: () => Promise<void> = () => new Promise((r) => setTimeout(r, 0)),
+): Promise<DuplicateGroup[]> {
+  const out: DuplicateGroup[] = [];
+  for (const _ of scanSteps(contacts, criteria, out)) await yieldNow();
+  return out;
+}
+
+export interface ScanSummary {
+  scanned: number;
+  groups: number;
+  redundant: number;
+}
+
+export const summaryOf = (scanned: number, groups: readonly DuplicateGroup[]): ScanSummary => ({
+  scanned,
+  groups: groups.length,
+  redundant: groups.reduce((n, g) => n + g.contacts.length - 1, 0),
+});
+
+/** The group with another contact as master (moved first). */
+export function withMaster(g: DuplicateGroup, id: string): DuplicateGroup {
+  const k = g.contacts.findIndex((c) => contactId(c) === id);
+  if (k < 0) return g;
+  const contacts = [g.contacts[k], ...g.contacts.filter((_, n) => n !== k)];
+  return { ...g, masterId: id, contacts };
+}
+
+/** The merge pairs of a group: {p: master, s: duplicate} for every other contact. */
+export function mergePairs(g: DuplicateGroup): Array<{ p: string; s: string }> {
+  return g.contacts.map(contactId).filter((id) => id && id !== g.masterId).map((s) => ({ p: g.masterId, s }));
+}
