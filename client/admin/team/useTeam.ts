@@ -233,7 +233,7 @@ export function useTeam(env: TeamEnv) {
             env.t('This person already has an account and can sign in with it to reach your organization.'),
           );
         } else {
-          env.inform(env.t('Teammate invite sent'), env.t('An email invite link was sent to ') + m.e);
+          env.inform(env.t('Teammate invite sent'), `${env.t('An email invite link was sent to')} ${m.e}`);
         }
       }
       void loadMembers();
@@ -279,7 +279,7 @@ export function useTeam(env: TeamEnv) {
         return false;
       }
       if (!res.ok || answer?.ok === false) {
-        env.notify('negative', answerError(answer, '', ERROR_ORDER) || env.t('Upload error: ') + res.status);
+        env.notify('negative', answerError(answer, '', ERROR_ORDER) || `${env.t('Upload error:')} ${res.status}`);
         return false;
       }
       env.notify('positive', env.t('Profile picture updated successfully!'));
@@ -349,9 +349,7 @@ export function useTeam(env: TeamEnv) {
     }
     const holders = members.value.filter((m) => m.role === role.id);
     const message = holders.length
-      ? env.t('There are ') +
-        holders.length +
-        env.t(' team member(s) assigned to this role. Deleting it will reassign them to Support Specialist. Continue?')
+      ? `${env.t('There are')} ${holders.length} ${env.t('team member(s) assigned to this role. Deleting it will reassign them to Support Specialist. Continue?')}`
       : env.t("Are you sure you want to delete the role '") + role.name + "'?";
     if (!(await env.confirm(message))) return;
     const moved = membersMovedToAgent(members.value, role.id, roles.value);
