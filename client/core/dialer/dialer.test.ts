@@ -132,16 +132,21 @@ describe('call progress through the carriers', () => {
     ]);
   });
 
-  test('a Telnyx client that never reports ready is waited for 8 s, then the call is tried', async () => {
+  test('a Telnyx client that never gets ready is waited for 8 s, then the call fails instead of hanging', async () => {
     fakeCarrier.telnyxReady = false;
-    const { d } = setup('telnyx');
+    const { d, notices } = setup('telnyx');
     d.state.phoneNumber = '5551234567';
     const started = d.startCall();
     await vi.advanceTimersByTimeAsync(7_900);
-    expect(fakeCarrier.actions.map((a) => a.op)).not.toContain('newCall');
+    expect(d.state.callState).toBe('calling');
     await vi.advanceTimersByTimeAsync(200);
     await started;
-    expect(fakeCarrier.actions.map((a) => a.op)).toContain('newCall');
+    expect([d.state.callState, notices]).toEqual(['idle', [['negative', 'Call failed: Unable to connect through carrier bridge']]]);
+    expect(fakeCarrier.actions.map((a) => a.op)).toEqual(['create', 'connect', 'disconnect']);
+    // The next call builds a new client and goes through once the carrier answers.
+    fakeCarrier.telnyxReady = true;
+    await dial(d);
+    expect(fakeCarrier.actions.map((a) => a.op).slice(3)).toEqual(['create', 'connect', 'newCall']);
   });
 
   test('hang-up, mute and keys while connected go to the carrier; the timer counts once', async () => {

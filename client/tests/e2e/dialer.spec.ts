@@ -1,5 +1,5 @@
 // The dial pad against the simulator, with the test build's stand-in carrier
-// (QUILLMERE_FAKE_CARRIER=1): the test plays the far end through
+// (QUILLMERE_FAKE_CARRIER=1, switched on by the page): the test plays the far end through
 // `window.__QUILLMERE_FAKE_CARRIER__`, the same events the carriers' libraries raise.
 
 import { test, type Page } from '@playwright/test';
@@ -21,9 +21,10 @@ test.use({
   },
 });
 
-test.beforeEach(({}, info) => {
+test.beforeEach(async ({ page }, info) => {
   test.skip(info.project.name !== 'live', 'the dialer behaves the same from the bundle');
   test.setTimeout(SLOW_TEST_MS);
+  await page.addInitScript(() => ((window as unknown as { __QUILLMERE_FAKE_CARRIER_ON__: boolean }).__QUILLMERE_FAKE_CARRIER_ON__ = true));
 });
 freshPlatformForEachTest();
 

@@ -1,6 +1,6 @@
 // A stand-in for both carriers' browser libraries, for test builds only (the
-// build setting QUILLMERE_FAKE_CARRIER=1; production builds leave this module
-// out). It has the shape of the real libraries and raises the same events,
+// build setting QUILLMERE_FAKE_CARRIER=1, then `__QUILLMERE_FAKE_CARRIER_ON__`
+// set on the page; production builds leave this module out). It has the shape of the real libraries and raises the same events,
 // but reaches no carrier: the test drives the far end through the controller
 // at `window.__QUILLMERE_FAKE_CARRIER__`.
 
@@ -77,6 +77,7 @@ class FakeTelnyxCall implements TelnyxCallLike {
 
 class FakeTelnyxClient extends Emitter implements TelnyxClientLike {
   calls: Record<string, FakeTelnyxCall> = {};
+  connected = false;
   constructor(options: { login_token: string }) {
     super();
     actions.push({ carrier: 'telnyx', op: 'create', arg: { hasToken: !!options.login_token } });
@@ -84,7 +85,11 @@ class FakeTelnyxClient extends Emitter implements TelnyxClientLike {
   }
   connect(): void {
     actions.push({ carrier: 'telnyx', op: 'connect' });
-    if (controller.telnyxReady) setTimeout(() => this.emit('telnyx.ready'), 0);
+    if (!controller.telnyxReady) return;
+    setTimeout(() => {
+      this.connected = true;
+      this.emit('telnyx.ready');
+    }, 0);
   }
   newCall(options: Record<string, unknown>): FakeTelnyxCall {
     const { remoteElement, ...rest } = options;
@@ -95,6 +100,10 @@ class FakeTelnyxClient extends Emitter implements TelnyxClientLike {
     lastCarrier = 'telnyx';
     setTimeout(() => call.update('trying'), 0);
     return call;
+  }
+  disconnect(): void {
+    actions.push({ carrier: 'telnyx', op: 'disconnect' });
+    this.connected = false;
   }
   getActiveCalls(): FakeTelnyxCall[] {
     return Object.values(this.calls).filter((c) => c.state !== 'destroy');

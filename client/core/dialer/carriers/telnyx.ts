@@ -4,6 +4,7 @@
 import type { Carrier, CallRequest, CarrierCall, TelnyxCallLike, TelnyxClientLike, TelnyxModule, TelnyxNotification } from './types';
 
 export const READY_WAIT_MS = 8000;
+export const BRIDGE_DOWN = 'Unable to connect through carrier bridge';
 const RINGING = new Set(['trying', 'requesting', 'recovering', 'ringing', 'early']);
 const ANSWERED = new Set(['active', 'answering']);
 const ENDED = new Set(['hangup', 'destroy']);
@@ -60,6 +61,19 @@ export function createTelnyxCarrier(load: () => Promise<TelnyxModule>): Carrier 
     async call(req) {
       await connect(req);
       if (!client) return null;
+      if (client.connected === false) {
+        // The carrier could not be reached in time: a call placed now would
+        // wait for an answer that never comes. The next call tries afresh.
+        const stale = client;
+        client = null;
+        ready = null;
+        try {
+          stale.disconnect?.();
+        } catch {
+          // already closed
+        }
+        throw new Error(BRIDGE_DOWN);
+      }
       const call = client.newCall({
         destinationNumber: req.to,
         callerNumber: req.callerId,

@@ -63,6 +63,9 @@ export interface TelnyxClientLike {
   newCall(options: Record<string, unknown>): TelnyxCallLike;
   getActiveCalls?(): TelnyxCallLike[];
   calls?: Record<string, TelnyxCallLike>;
+  /** False while the client has no open connection to the carrier. */
+  readonly connected?: boolean;
+  disconnect?(): unknown;
 }
 
 export interface TelnyxModule {
