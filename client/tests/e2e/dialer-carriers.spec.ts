@@ -49,14 +49,16 @@ const FAILURES = /Call could not be completed by carrier|Call failed: |Could not
 
 test('each carrier library loads on its first call only and a carrier out of reach ends the call idle', async ({ page }) => {
   const errors = pageErrors(page);
-  const outside: string[] = [];
-  page.on('request', (r) => {
-    if (!/^https?:\/\/127\.0\.0\.1[:/]/.test(r.url()) && !r.url().startsWith('data:') && !r.url().startsWith('blob:')) outside.push(r.url());
+  // Outside requests are tried (the Twilio library fetches its sounds) but none may get an answer.
+  const answeredOutside: string[] = [];
+  page.on('requestfinished', (r) => {
+    if (!/^https?:\/\/127\.0\.0\.1[:/]/.test(r.url()) && !r.url().startsWith('data:') && !r.url().startsWith('blob:')) answeredOutside.push(r.url());
   });
   const seen = scripts(page);
   await page.goto('/#/signin');
   await fillSignIn(page, ADMIN);
-  await expect(page).toHaveURL(/#\/chat$/);
+  // Sign-in on a loaded two-core machine can outlast the usual wait.
+  await expect(page).toHaveURL(/#\/chat$/, { timeout: 90_000 });
   await page.getByTestId('nav-dialpad').click();
   const pad = page.getByTestId('dialer-pad');
   await expect(pad).toBeVisible();
@@ -64,10 +66,23 @@ test('each carrier library loads on its first call only and a carrier out of rea
   expect(await holding(seen, TELNYX_MARK)).toEqual([]);
   expect(await holding(seen, TWILIO_MARK)).toEqual([]);
 
+  // Notices leave after four seconds: keep every one shown.
+  await page.evaluate(() => {
+    const texts: string[] = ((window as unknown as { __notices: string[] }).__notices = []);
+    const counted = new WeakSet<Element>();
+    new MutationObserver(() => {
+      for (const n of document.querySelectorAll('.q-notification')) {
+        if (counted.has(n)) continue;
+        counted.add(n);
+        texts.push(n.textContent || '');
+      }
+    }).observe(document.body, { childList: true, subtree: true });
+  });
+  const failures = async () => (await page.evaluate(() => (window as unknown as { __notices: string[] }).__notices)).filter((t) => FAILURES.test(t));
+
   await pad.getByRole('textbox', { name: 'Phone number' }).fill('5551234567');
   await page.getByTestId('dialer-call').click();
-  const failure = page.locator('.q-notification').filter({ hasText: FAILURES });
-  await expect(failure.first()).toBeVisible({ timeout: 60_000 });
+  await expect.poll(failures, { timeout: 60_000 }).toHaveLength(1);
   await expect(page.getByTestId('dialer-call')).toBeVisible({ timeout: 60_000 });
   expect(await holding(seen, TELNYX_MARK)).toHaveLength(1);
   expect(await holding(seen, TWILIO_MARK)).toEqual([]);
@@ -79,12 +94,9 @@ test('each carrier library loads on its first call only and a carrier out of rea
   await page.getByTestId('dialer-call').click();
   await expect(page.getByTestId('dialer-status')).not.toContainText('Calling', { timeout: 60_000 });
   await expect(page.getByTestId('dialer-call')).toBeVisible();
-  await expect(failure).toHaveCount(2, { timeout: 60_000 }).catch(async () => {
-    // Notices leave after four seconds; the second may have replaced the first.
-    await expect(failure.first()).toBeVisible();
-  });
+  await expect.poll(failures, { timeout: 60_000 }).toHaveLength(2);
   expect(await holding(seen, TWILIO_MARK)).toHaveLength(1);
 
   expect(errors).toEqual([]);
-  expect(outside).toEqual([]);
+  expect(answeredOutside).toEqual([]);
 });

@@ -30,7 +30,11 @@ export function createTwilioCarrier(load: () => Promise<TwilioModule>): Carrier 
     d.on('error', (e: unknown) => listener?.((e || {}) as TwilioErrorLike));
     device = d;
     deviceToken = token;
-    await d.register();
+    // Registration is for incoming calls; an outgoing call does not wait for it.
+    // Its failures arrive as device errors.
+    void Promise.resolve()
+      .then(() => d.register())
+      .catch((e: unknown) => console.warn('[Dialer] carrier registration failed:', e instanceof Error ? e.message : e));
     return d;
   }
 
