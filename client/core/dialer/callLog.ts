@@ -2,6 +2,9 @@
 // it belongs to, and the note's Markdown.
 
 import { digitsOf } from './numbers';
+import type { RowLike } from './rows';
+
+export type { RowLike };
 
 export const DISPOSITIONS = [
   { value: 'connected', label: 'Connected' },
@@ -25,8 +28,6 @@ export interface CallIds {
   byPhone: boolean;
 }
 
-/** A conversation row as far as the search reads it. */
-export type RowLike = Record<string, unknown>;
 
 function rowMatches(row: RowLike, digits: string): boolean {
   for (const k of ['tc', 'p', 'phone']) {

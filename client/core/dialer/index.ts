@@ -7,17 +7,7 @@ import { useGlobalStore, ACTIVE_ORG_KEY } from '../stores/global';
 import { orgId } from '../stores/gvars';
 import { createCarriers } from './carriers/loader';
 import { createDialer, isMobileClient, NOTICE_MS } from './dialer';
-import type { RowLike } from './callLog';
-
-let rowsSource: () => RowLike[] = () => [];
-
-/** The page that holds conversation rows lends them to the call log's search. */
-export function provideConversationRows(source: () => RowLike[]): () => void {
-  rowsSource = source;
-  return () => {
-    if (rowsSource === source) rowsSource = () => [];
-  };
-}
+import { conversationRows } from './rows';
 
 let audioCtx: AudioContext | null = null;
 
@@ -47,7 +37,7 @@ export const dialer = createDialer({
       return [];
     }
   },
-  conversationRows: () => rowsSource(),
+  conversationRows,
   getUserMedia: () => navigator.mediaDevices.getUserMedia({ audio: true }),
   audioContext: () => {
     if (!audioCtx && typeof AudioContext !== 'undefined') audioCtx = new AudioContext();
