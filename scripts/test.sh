@@ -42,6 +42,17 @@ read -r p f < <(node -e '
 ((f)) && tail -60 "$results/vitest.log"
 add "$p" "$f" "vitest"
 
+# 2b. The time-zone tables again under a machine zone far from UTC (the first run may be UTC).
+(cd client && TZ=Pacific/Auckland npx vitest run campaigns/timezones.test.ts --reporter=default --reporter=json \
+  --outputFile="$results/vitest-tz.json") >"$results/vitest-tz.log" 2>&1
+vt_rc=$?
+read -r p f < <(node -e '
+  try { const r = require(process.argv[1]); console.log(r.numPassedTests, r.numFailedTests + (r.numRuntimeErrorTestSuites || 0)); }
+  catch { console.log(0, 1); }' "$results/vitest-tz.json")
+((vt_rc != 0 && f == 0)) && f=1
+((f)) && tail -60 "$results/vitest-tz.log"
+add "$p" "$f" "vitest (TZ=Pacific/Auckland)"
+
 # 3. Platform simulator tests.
 if [[ -d platform-sim/test ]]; then
   (cd platform-sim && node --test --test-reporter=tap test/) >"$results/sim.log" 2>&1

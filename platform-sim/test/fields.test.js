@@ -41,7 +41,8 @@ describe('contact form schema and stage list', () => {
   test('a save keeps input, y and mini and is read back; a reset reseeds', async () => {
     const doc = { input: [{ n: 'f', l: 'First Name', t: 't', top: 0, left: 0, width: 60, height: 40 }, { n: 'y7', t: 's', o: [{ n: 'A', v: 1 }], top: 60, left: 0 }], y: 7, mini: [1, 0] };
     assert.deepEqual((await save(doc)).body, { ok: true });
-    assert.deepEqual((await read()).body, { ok: true, ...doc });
+    const { data: _audience, ...stored } = (await read()).body;
+    assert.deepEqual(stored, { ok: true, ...doc });
     await sim.control('reset');
     token = (await sim.login('admin@demo.quillmere.test')).token;
     assert.equal((await read()).body.y, 6);

@@ -132,16 +132,31 @@ describe('ContactEditorDialog', () => {
     expect(byTestId('contact-field-t')!.textContent).toContain('Lead');
   });
 
-  it('says plainly that normalising is not available yet, and offers merging with the contact as primary', async () => {
-    fakeFetch({ '/proc2/contacts?a=r&': { id: ID, n: 'Jo' }, '/proc2/chat?qchat=': [] });
+  it('normalises through the assistant, says when it fails, and offers merging with the contact as primary', async () => {
+    let answer: unknown = { ok: true, result: { normalized: { fn: 'Jo', ln: 'Bloggs' } } };
+    const platform = fakeFetch({
+      '/proc2/contacts?a=r&': { id: ID, n: 'Jo', f: 'jo', l: 'BLOGGS' },
+      '/proc2/contacts?a=wc': { ok: true },
+      '/proc2/chat?qchat=': [],
+      '/proc2/ai': () => answer,
+    });
     const onMerge = vi.fn();
     mountComponent(ContactEditorDialog, pinia, { modelValue: true, contactId: ID, onMerge });
     await settle(10);
-    byTestId('contact-editor-actions')!.click();
-    await settle();
-    clickText('Clean & NormalizeFormat phone & casing with AI');
-    await settle(10);
-    expect(notified.map((n) => [n.type, n.message])).toEqual([['negative', 'Normalization failed: The local assistant is not available yet']]);
+    const normalize = async () => {
+      byTestId('contact-editor-actions')!.click();
+      await settle();
+      clickText('Clean & NormalizeFormat phone & casing with AI');
+      await settle(10);
+    };
+    await normalize();
+    expect(JSON.parse(String(platform.callsTo('/proc2/ai')[0].init.body))).toMatchObject({ action: 'crm_normalize_contact', contact_context: { fn: 'jo', ln: 'BLOGGS' } });
+    expect(writes(platform)).toEqual([`${ID} f=Jo`, `${ID} l=Bloggs`]);
+    expect(notified.map((n) => [n.type, n.message])).toEqual([['positive', 'Normalized 2 contact fields!']]);
+    answer = { ok: false, error: 'Model offline' };
+    notified.length = 0;
+    await normalize();
+    expect(notified.map((n) => [n.type, n.message])).toEqual([['negative', 'Normalization failed: Model offline']]);
     byTestId('contact-editor-actions')!.click();
     await settle();
     byTestId('contact-editor-merge')!.click();

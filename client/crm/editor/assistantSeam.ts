@@ -1,7 +1,9 @@
-// The local assistant's gateway (`callLocalAi`) belongs to the assisted-replies
-// feature, which has not landed yet. Until it does, this stand-in keeps the
-// editor's action wired and fails every call saying so.
+// The editor's way to the local assistant: the chat workspace's gateway,
+// with the answer read as an object (an empty one when nothing came back).
 
-export async function callLocalAi(_action: string, _payload: Record<string, unknown>): Promise<Record<string, unknown>> {
-  throw new Error('The local assistant is not available yet');
+import { callLocalAi as gatewayCall } from '../../chat/assistant/useLocalAi';
+
+export async function callLocalAi(action: string, payload: Record<string, unknown>): Promise<Record<string, unknown>> {
+  const answer = await gatewayCall(action, { ...payload, notifyOnError: false });
+  return typeof answer === 'object' && answer !== null && !Array.isArray(answer) ? (answer as Record<string, unknown>) : {};
 }

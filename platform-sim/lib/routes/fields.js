@@ -6,6 +6,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { httpError, requireUser } = require('../router');
+const { audienceContacts } = require('../audience');
 
 const SEED = path.join(__dirname, '..', '..', 'fixtures', 'fields.json');
 const BOX_KEYS = ['top', 'left', 'width', 'height'];
@@ -63,7 +64,8 @@ function register(router, sim) {
   router.add('GET', '/proc2/contacts?a=cfr', 'query', (ctx) => {
     requireUser(ctx);
     const { input, y, mini } = fieldSchemaOf(sim.state);
-    return { ok: true, input, y, mini };
+    // `data`: the campaign audience the time-zone dialog summarises.
+    return { ok: true, input, y, mini, data: audienceContacts() };
   });
 
   // The whole schema in one multipart field `json`; it replaces the stored one.
