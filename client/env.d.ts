@@ -4,6 +4,7 @@ declare const __QUILLMERE_LIVE_ORIGIN__: string;
 declare const __QUILLMERE_AUTH_SALT__: string;
 declare const __QUILLMERE_ASSET_SCHEME__: string;
 declare const __QUILLMERE_ASSET_HOST__: string;
+declare const __QUILLMERE_FAKE_CARRIER__: boolean;
 
 declare module '*.vue' {
   import type { DefineComponent } from 'vue';

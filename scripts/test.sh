@@ -11,6 +11,8 @@ port=$(node scripts/free-port.js)
 export QUILLMERE_SIM_PORT=$port
 export QUILLMERE_BUNDLE_PORT=$(node scripts/free-port.js)
 export QUILLMERE_LIVE_ORIGIN=http://127.0.0.1:$port
+# The dialer reaches no carrier from here: test builds carry its stand-in carrier.
+export QUILLMERE_FAKE_CARRIER=1
 echo "test: building with live origin $QUILLMERE_LIVE_ORIGIN"
 if ! make --no-print-directory build >"$results/build.log" 2>&1; then
   cat "$results/build.log"

@@ -25,6 +25,7 @@ import { showMessageNotice, showNotice, showSystemNotification } from './notices
 import { constituentIds } from './grouping';
 import { rowId, text } from './rows';
 import { useConversationList, type NewChatRequest } from './useConversationList';
+import { provideConversationRows } from '../../core/dialer/rows';
 
 export const PRESENCE_POLL_MS = 30_000;
 export const VIEWING_HEARTBEAT_MS = 20_000;
@@ -224,8 +225,11 @@ export function useChatListPage(options: { openNewChat?: (request: NewChatReques
     if (document.visibilityState === 'visible') list.markShownReadIfUnread();
   };
   const timers: ReturnType<typeof setInterval>[] = [];
+  // Calls placed from anywhere are filed on the conversation these rows hold.
+  let returnRows = () => {};
 
   onMounted(() => {
+    returnRows = provideConversationRows(() => list.rows.value as unknown as Record<string, unknown>[]);
     document.body.classList.add('has-chat-page');
     window.addEventListener('focus', onFocus);
     document.addEventListener('visibilitychange', onVisibility);
@@ -241,6 +245,7 @@ export function useChatListPage(options: { openNewChat?: (request: NewChatReques
   });
 
   onBeforeUnmount(() => {
+    returnRows();
     document.body.classList.remove('has-chat-page');
     window.removeEventListener('focus', onFocus);
     document.removeEventListener('visibilitychange', onVisibility);

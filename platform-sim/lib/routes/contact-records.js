@@ -1,7 +1,7 @@
 'use strict';
 // One contact at a time: read, create ("a=nc", or the first field written to
 // "NewContact"), write one field ("a=wc"), merge two or many, the journal's
-// record of merges, and for tests a control that makes the next contact
+// record of merges and its added notes, and for tests a control that makes the next contact
 // writes fail.
 
 const { httpError, requireUser } = require('../router');
@@ -184,6 +184,17 @@ function register(router, sim) {
       for (const m of body.merges) log.push({ primary_id: text(m.primary ?? m.primary_id), secondary_id: text(m.secondary ?? m.secondary_id) });
       return { ok: true };
     }
+    if (body.action === 'add') {
+      const contactId = text(body.contact_id);
+      const chatId = text(body.chat_id);
+      if (!text(body.content)) throw httpError(400, 'content is required');
+      if (!contactId && !chatId) throw httpError(400, 'contact_id or chat_id is required');
+      const failure = injectedFailure(ctx);
+      if (failure) return failure.dropped ? undefined : failure;
+      const note = { id: newId(), contact_id: contactId, chat_id: chatId, content: String(body.content), d: nowSec(), by: ctx.user.id };
+      (sim.state.journalNotes ||= []).push(note);
+      return { ok: true, note };
+    }
     throw httpError(400, 'unknown notes action');
   });
 
@@ -203,6 +214,13 @@ function register(router, sim) {
   });
 
   router.add('GET', '/__sim/journal-merges', () => ({ ok: true, merges: sim.state.journalMerges || [] }));
+
+  // Journal notes added, optionally of one contact (`contact`).
+  router.add('GET', '/__sim/journal-notes', (ctx) => {
+    const id = text(ctx.query.contact);
+    const notes = sim.state.journalNotes || [];
+    return { ok: true, notes: id ? notes.filter((n) => n.contact_id === id) : notes };
+  });
 }
 
 module.exports = { register, mergeRecords };
