@@ -55,7 +55,7 @@ async function chooseRole(page: Page, name: string): Promise<void> {
   await page.getByRole('option', { name, exact: true }).click();
 }
 
-test('an administrator adds a Sales Specialist, who is invited, listed and found by the list's search', async ({ page, request }) => {
+test("an administrator adds a Sales Specialist, who is invited, listed and found by the list's search", async ({ page, request }) => {
   test.setTimeout(SLOW_TEST_MS);
   const errors = pageErrors(page);
   await signIn(page, ADMIN);
