@@ -74,3 +74,14 @@ test('an answer with markup runs nothing', async ({ page, request }) => {
   await expect(page.getByTestId('ai-reply-text')).toHaveText('<img src=y onerror="window.__xss=2">');
   expect(await page.evaluate(() => (window as unknown as { __xss: number }).__xss)).toBe(0);
 });
+
+test('a drafting tool rewrites the draft in the composer', async ({ page, request }) => {
+  const id = await inbound(request, { channel: 'tw', handle: '+14155550181', text: 'Is it too expensive?' });
+  await openConversation(page, id);
+  await box(page).fill('i  understand your concern');
+  await page.getByTestId('composer-more').click();
+  await page.getByTestId('menu-ai-assistant').click();
+  await page.getByTestId('draft-tool-empathetic').click();
+  await expect(box(page)).toHaveValue('I completely understand. I understand your concern.');
+  await expect(page.locator('.q-notification').filter({ hasText: 'Draft optimized (Empathetic)!' })).toBeVisible();
+});
