@@ -38,6 +38,8 @@ export interface ComposerHandle {
   currentText(): string;
   /** Puts text into the box when the box is empty. */
   fillText(text: string): void;
+  /** An assistant reply: replaces the text, or is added below it. */
+  onInsertAiReply(reply: string, replace?: boolean): void;
 }
 
 export function useNewChatDialog() {

@@ -85,6 +85,11 @@ export const useGlobalStore = defineStore('global', () => {
   const checkedUrls = ref<Record<string, boolean>>({});
   const counter = ref(0);
   const smartRepliesEnabled = ref(readLocal(SMART_REPLIES_KEY) !== 'false');
+  /** Switches the automatic smart replies and remembers the choice. */
+  function toggleSmartReplies(on = !smartRepliesEnabled.value): void {
+    smartRepliesEnabled.value = on;
+    writeLocal(SMART_REPLIES_KEY, on ? 'true' : 'false');
+  }
   const dS = ref('');
   const chatInView = ref('');
   const crmStages = ref<unknown[]>([]);
@@ -348,6 +353,7 @@ export const useGlobalStore = defineStore('global', () => {
     checkedUrls,
     counter,
     smartRepliesEnabled,
+    toggleSmartReplies,
     dS,
     chatInView,
     crmStages,
