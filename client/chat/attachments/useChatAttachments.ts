@@ -84,12 +84,12 @@ export function createChatAttachments(selectedRow: ComputedRef<ConversationRow |
     return true;
   }
 
-  /** Sends the staged files in order; the caption goes with the first only. */
-  async function sendStaged(chatId: string, caption: string): Promise<void> {
+  /** Sends the staged files, each on its own way; the caption goes with the first only. */
+  function sendStaged(chatId: string, caption: string): void {
     const row = selectedRow.value;
     if (!row || rowId(row) !== chatId) return;
     const files = staged.takeStagedFiles(chatId);
-    for (const [i, file] of files.entries()) await path.sendFile(row, file, i === 0 ? caption : '');
+    for (const [i, file] of files.entries()) void path.sendFile(row, file, i === 0 ? caption : '');
   }
 
   /** A recorded voice note goes the same way as a file; the path takes over its preview address. */
@@ -104,7 +104,7 @@ export function createChatAttachments(selectedRow: ComputedRef<ConversationRow |
 
   const seam: ComposerAttachments = {
     stagedCount: (chatId) => staged.getStagedFiles(chatId).length,
-    sendStaged: (chatId, caption) => void sendStaged(chatId, caption),
+    sendStaged,
     stageFiles: (chatId, files) => chatId === currentChatId() && stageForSelected(files),
     retryUpload: (chatId, id) => path.retry(chatId, id),
     discardUpload: (id) => path.discard(id),

@@ -2,7 +2,7 @@
 // dropped, staged, sent with their bubbles and progress, a refused upload
 // with Retry, and a voice note recorded from Chromium's fake microphone.
 
-import { test, type Page } from '@playwright/test';
+import { test, type Page, type Route } from '@playwright/test';
 import { expect, freshPlatformForEachTest, pageErrors, sim, simOrigin, SLOW_TEST_MS } from './session';
 import { box, inbound, openConversation, simGet, storedReplies } from './composeSteps';
 
@@ -38,15 +38,18 @@ const uploads = async (request: Parameters<typeof simGet>[0]) => (await simGet<{
 
 const PDF = Buffer.from('%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n');
 
-/** A noisy photo of the given size made by the page's canvas (noise keeps the PNG large). */
-async function noisyPng(page: Page, width: number, height: number): Promise<Buffer> {
-  const base64 = await page.evaluate(
-    async ([w, h]) => {
+/**
+ * Picks a PDF and a noisy PNG photo (noise keeps it large), both made in the page at run
+ * time, so megabytes need not cross from the test; resolves to the photo's size in bytes.
+ */
+async function pickPdfAndPhoto(page: Page, pdfName: string, width: number, height: number): Promise<number> {
+  return page.getByTestId('uploader').evaluate(
+    async (input: HTMLInputElement, [name, w, h]) => {
       const c = document.createElement('canvas');
-      c.width = w;
-      c.height = h;
+      c.width = w as number;
+      c.height = h as number;
       const ctx = c.getContext('2d')!;
-      const img = ctx.createImageData(w, h);
+      const img = ctx.createImageData(c.width, c.height);
       let seed = 7;
       for (let i = 0; i < img.data.length; i += 4) {
         seed = (seed * 1103515245 + 12345) & 0x7fffffff;
@@ -56,15 +59,16 @@ async function noisyPng(page: Page, width: number, height: number): Promise<Buff
         img.data[i + 3] = 255;
       }
       ctx.putImageData(img, 0, 0);
-      const blob = await new Promise<Blob>((r) => c.toBlob((b) => r(b!), 'image/png'));
-      const bytes = new Uint8Array(await blob.arrayBuffer());
-      let s = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-      return btoa(s);
+      const png = await new Promise<Blob>((r) => c.toBlob((b) => r(b!), 'image/png'));
+      const dt = new DataTransfer();
+      dt.items.add(new File(['%PDF-1.4\n%%EOF\n'], name as string, { type: 'application/pdf' }));
+      dt.items.add(new File([png], 'jacket.png', { type: 'image/png' }));
+      input.files = dt.files;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+      return png.size;
     },
-    [width, height] as const,
+    [pdfName, width, height] as const,
   );
-  return Buffer.from(base64, 'base64');
 }
 
 const bubbles = (page: Page) => page.getByTestId('thread-message');
@@ -73,13 +77,9 @@ test('a picked photo and PDF are staged, sent with progress on their bubbles, an
   const errors = pageErrors(page);
   const id = await inbound(request, { channel: 'tw', handle: '+14155550123', text: 'Can you send me the catalogue and a photo?' });
   await openConversation(page, id);
-  const photo = await noisyPng(page, 2400, 1200);
-  expect(photo.length).toBeGreaterThan(2_000_000);
-
-  await page.getByTestId('uploader').setInputFiles([
-    { name: 'Каталог 2025 📎.pdf', mimeType: 'application/pdf', buffer: PDF },
-    { name: 'jacket.png', mimeType: 'image/png', buffer: photo },
-  ]);
+  test.setTimeout(3 * SLOW_TEST_MS);
+  const photoBytes = await pickPdfAndPhoto(page, 'Каталог 2025 📎.pdf', 2400, 1200);
+  expect(photoBytes).toBeGreaterThan(3_000_000);
   const staged = page.getByTestId('staged-file');
   await expect(staged).toHaveCount(2);
   await expect(staged.first()).toContainText('Каталог 2025 📎.pdf');
@@ -91,15 +91,20 @@ test('a picked photo and PDF are staged, sent with progress on their bubbles, an
   await expect(staged).toHaveCount(2);
   await page.screenshot({ path: info.outputPath('staged.png') });
 
-  // Held answers let the bubbles be seen while the files are on their way.
-  await sim(request, '/__sim/attachments', { slowMs: 1500 });
+  // The uploads are held until both bubbles have been seen on their way.
+  const held: Route[] = [];
+  await page.route('**/upload-convo/', (route) => void held.push(route));
   await box(page).fill('Here you go');
   await page.getByTestId('composer-send').click();
   await expect(staged).toHaveCount(0);
+  // The photo is compressed first; on a loaded machine that takes a while.
+  await expect.poll(() => held.length, { timeout: 90_000 }).toBe(2);
   const pdfBubble = bubbles(page).filter({ hasText: 'Here you go' });
   await expect(pdfBubble).toHaveAttribute('data-message-id', /^tmp-[A-Za-z0-9]{28}$/);
-  await expect(pdfBubble.getByTestId('upload-progress')).toBeVisible();
+  await expect(page.getByTestId('upload-progress')).toHaveCount(2);
   await page.screenshot({ path: info.outputPath('uploading.png') });
+  await page.unroute('**/upload-convo/');
+  for (const route of held) await route.continue();
 
   await expect(page.locator('[data-testid="thread-message"][data-message-id^="tmp-"]')).toHaveCount(0, { timeout: 30_000 });
   await expect(page.getByTestId('upload-progress')).toHaveCount(0);

@@ -76,6 +76,10 @@ test('a recorded voice note is sent as audio, shows "Transcribing audio..." and 
   await page.screenshot({ path: info.outputPath('recording.png') });
   await page.getByTestId('voice-stop').click();
   await expect(page.getByTestId('voice-preview')).toBeVisible();
+  // The recorder counted whole seconds; a loaded machine may take longer than two to stop it.
+  const [min, sec] = (await page.getByTestId('voice-duration').innerText()).split(':').map(Number);
+  const counted = min * 60 + sec;
+  expect(counted).toBeGreaterThanOrEqual(2);
   // The transcript request waits until the bubble has been seen transcribing.
   await page.route('**/proc/transcribe', async (route) => {
     await expect(page.getByTestId('transcribing')).toBeVisible();
@@ -91,14 +95,14 @@ test('a recorded voice note is sent as audio, shows "Transcribing audio..." and 
   expect(stored[0].name).toMatch(/^voice-note-\d+\.(webm|mp4|m4a|ogg)$/);
   // The file is a real recording: its first bytes are a WebM, MP4 or Ogg container.
   expect(stored[0].head).toMatch(/^1a45dfa3|^.{8}66747970|^4f676753/);
-  // About two seconds of audio: the stored recording decodes to that length.
+  // The stored recording decodes to the length the recorder counted.
   const seconds = await page.evaluate(async (url) => {
     const ctx = new AudioContext();
     const buf = await ctx.decodeAudioData(await (await fetch(url)).arrayBuffer());
     return buf.duration;
   }, simOrigin + stored[0].url);
-  expect(seconds).toBeGreaterThan(1.5);
-  expect(seconds).toBeLessThan(4);
+  // The file holds the whole recording, its last chunk included.
+  expect(Math.abs(seconds - counted)).toBeLessThanOrEqual(1);
   const replies = await storedReplies(request, id);
   expect(replies).toHaveLength(1);
   await page.screenshot({ path: info.outputPath('voice-note.png') });
