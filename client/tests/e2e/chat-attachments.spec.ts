@@ -103,8 +103,8 @@ test('a picked photo and PDF are staged, sent with progress on their bubbles, an
   await expect(pdfBubble).toHaveAttribute('data-message-id', /^tmp-[A-Za-z0-9]{28}$/);
   await expect(page.getByTestId('upload-progress')).toHaveCount(2);
   await page.screenshot({ path: info.outputPath('uploading.png') });
-  await page.unroute('**/upload-convo/');
   for (const route of held) await route.continue();
+  await page.unroute('**/upload-convo/');
 
   await expect(page.locator('[data-testid="thread-message"][data-message-id^="tmp-"]')).toHaveCount(0, { timeout: 30_000 });
   await expect(page.getByTestId('upload-progress')).toHaveCount(0);
