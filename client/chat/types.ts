@@ -118,9 +118,12 @@ export interface MessageRecord {
   /**
    * A reply the platform refused or that could not leave, which the bubble
    * offers to send again: "outbox" (kept in the outbox as failed) or "socket"
-   * (an assistant message sent again over the socket).
+   * (an assistant message sent again over the socket) or "upload" (a file
+   * whose upload or send failed, kept on the page to be sent again).
    */
-  _retry?: 'outbox' | 'socket';
+  _retry?: 'outbox' | 'socket' | 'upload';
+  /** Share of a file upload sent so far (0 to 1), while it is under way. */
+  _progress?: number;
   _sent?: boolean;
   seq?: number;
   _order?: number;

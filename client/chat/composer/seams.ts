@@ -12,6 +12,10 @@ export interface ComposerAttachments {
   sendStaged(chatId: string, caption: string): void;
   /** Files pasted into the box; true when they were taken. */
   stageFiles?(chatId: string, files: File[]): boolean;
+  /** "Retry" on a bubble whose file was not sent; false when the file is no longer kept. */
+  retryUpload?(chatId: string, messageId: string): boolean;
+  /** "Discard" on such a bubble: the kept file is let go. */
+  discardUpload?(messageId: string): void;
 }
 
 export interface ComposerSeams {

@@ -88,6 +88,10 @@ export function useChatPageComposer(list: ConversationList, composer: Ref<Compos
       composer.value?.retryAssistant(conversation, id, String(message.b ?? ''));
       return;
     }
+    if (message._retry === 'upload') {
+      seams.attachments?.retryUpload?.(chatId, id);
+      return;
+    }
     thread.patchMessage(chatId, id, { st: 'sending', deliveryStatus: 'queued', _error: false, err: '', _errorMsg: '', _retry: undefined });
     // Gone from the device meanwhile (another window discarded it): nothing can send it any more.
     if (!(await outbox.retryMessage(id))) thread.markFailed(chatId, id, w(NOT_STORED_TEXT));
@@ -97,6 +101,7 @@ export function useChatPageComposer(list: ConversationList, composer: Ref<Compos
   async function discard(conversation: ConversationRow, message: MessageRecord): Promise<void> {
     const id = String(message.id ?? '');
     if (message._retry === 'outbox') await outbox.discardMessage(id);
+    if (message._retry === 'upload') seams.attachments?.discardUpload?.(id);
     thread.removeMessage(rowId(conversation), id);
   }
 

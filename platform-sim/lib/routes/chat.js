@@ -262,6 +262,15 @@ function register(router, sim) {
   function richFields(b) {
     const rich = {};
     if (b.meta_type) rich.meta_type = String(b.meta_type);
+    // An uploaded file's details and the voice-note mark travel with the media.
+    if (b.is_voice_note === '1') rich.is_voice_note = '1';
+    if (b.h !== undefined && b.h !== '') {
+      try {
+        rich.h = JSON.parse(b.h);
+      } catch {
+        rich.h = b.h;
+      }
+    }
     for (const key of ['meta_data', 'meta_product', 'meta_quick_replies']) {
       if (b[key] === undefined || b[key] === '') continue;
       try {
