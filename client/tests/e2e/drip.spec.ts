@@ -33,9 +33,8 @@ async function storedDrips(request: APIRequestContext): Promise<StoredDrip[]> {
 
 async function openSequences(page: Page): Promise<void> {
   await page.goto('/#/campaigns');
-  // The campaigns page lists drip sequences under their own menu entry when it has one.
-  const entry = page.getByText('Sequences', { exact: true });
-  if (await entry.count()) await entry.first().click();
+  // Drip sequences have their own entry in the campaigns page's menu.
+  await page.getByTestId('campaigns-nav-drip').click();
   await expect(page.getByTestId('drip-row').first()).toBeVisible();
 }
 
