@@ -285,7 +285,12 @@ test('payment card, social cards with post context, and a voice-agent call link'
   await expect(card).toContainText('Paid via');
 
   await open(page, fb.id);
+  // The post the customer commented on heads the thread: at its top, above the newest messages.
+  const list = page.locator('#chatMessagesList');
+  await expect(thread(page).getByTestId('message-bubble').first()).toBeVisible();
+  await list.evaluate((el) => (el.scrollTop = 0));
   await expect(thread(page).getByTestId('post-context')).toContainText('Private Reply Context');
+  await list.evaluate((el) => (el.scrollTop = el.scrollHeight));
   await expect(thread(page).getByTestId('template-cards')).toContainText('Fleece jacket');
   await expect(thread(page).getByTestId('quick-replies')).toContainText('Shipping');
   // A chip and a card's button are answered at once with what was pressed; a link button only opens its page.
