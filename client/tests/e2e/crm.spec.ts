@@ -48,14 +48,14 @@ test('a contact a colleague adds appears in both open sessions without a reload'
   const other = await secondSession(browser, info, ADMIN);
   for (const p of [page, other]) {
     await allOwners(p);
-    await expect(row(p, 'Olivia Hartley')).toBeVisible();
+    await expect(row(p, 'Aiko Rossi')).toBeVisible();
     await expect.poll(() => storeField(p, 'global', 'connected')).toBe(true);
   }
   const navigations: string[] = [];
   page.on('framenavigated', (f) => navigations.push(f.url()));
   // The list is long and drawn in part: the page search narrows it to the names looked for.
   for (const p of [page, other]) await p.getByTestId('crm-search').fill('Wren');
-  await expect(row(page, 'Olivia Hartley')).toHaveCount(0);
+  await expect(row(page, 'Aiko Rossi')).toHaveCount(0);
 
   await sim(request, '/__sim/contacts', { contact: { n: 'Wren Ashby', f: 'Wren', l: 'Ashby', p: '14155559911', ow: [] } });
   await expect(row(page, 'Wren Ashby')).toHaveCount(1);
@@ -89,7 +89,7 @@ test('a delete the platform refuses brings the row back with a notice', async ({
   await expect(row(page, 'Liam Nguyen')).toHaveCount(0);
   await page.reload();
   await allOwners(page);
-  await expect(row(page, 'Olivia Hartley')).toBeVisible();
+  await expect(row(page, 'Aiko Rossi')).toBeVisible();
   await expect(row(page, 'Liam Nguyen')).toHaveCount(0);
   expect(errors).toEqual([]);
 });
