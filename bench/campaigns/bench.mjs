@@ -6,68 +6,18 @@
 //
 // usage: node bench/campaigns/bench.mjs   (QM_BENCH_CONTACTS, QM_BENCH_RUNS optional)
 
-import http from 'node:http';
-import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '../..');
-const { chromium } = createRequire(path.join(root, 'client/package.json'))('playwright');
+import { launchChromium, median, servePage } from '../lib/vue-page.mjs';
 
 const COUNT = Number(process.env.QM_BENCH_CONTACTS || 50_000);
 const RUNS = Number(process.env.QM_BENCH_RUNS || 15);
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
-
-// ---- build the page with the client's Vue and Quasar plugins (packages reached through a link) ----
-const link = path.join(here, 'node_modules');
-if (!fs.existsSync(link)) fs.symlinkSync(path.join(root, 'client/node_modules'), link, 'dir');
-const dist = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-bench-campaigns-'));
-try {
-  const { build } = await import('vite');
-  const { default: vue } = await import('@vitejs/plugin-vue');
-  const { quasar, transformAssetUrls } = await import('@quasar/vite-plugin');
-  await build({
-    root: path.join(here, 'page'),
-    configFile: false,
-    base: './',
-    logLevel: 'error',
-    define: {
-      __QUILLMERE_LIVE_ORIGIN__: JSON.stringify('http://127.0.0.1:9'),
-      __QUILLMERE_AUTH_SALT__: JSON.stringify('QUILLMERE'),
-      __QUILLMERE_ASSET_SCHEME__: JSON.stringify('quillmere'),
-      __QUILLMERE_ASSET_HOST__: JSON.stringify('bundle.localhost'),
-    },
-    plugins: [vue({ template: { transformAssetUrls } }), quasar({ sassVariables: false })],
-    build: { outDir: dist, emptyOutDir: true, target: 'es2022' },
-  });
-} finally {
-  fs.rmSync(link, { force: true });
-}
-
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.woff': 'font/woff' };
-const server = http.createServer((req, res) => {
-  const p = new URL(req.url, 'http://x').pathname;
-  const file = path.join(dist, p === '/' ? 'index.html' : path.normalize(p).replace(/^[/\\]+/, ''));
-  if (!file.startsWith(dist) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) return void res.writeHead(404).end();
-  res.writeHead(200, { 'content-type': TYPES[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update'],
-});
+const site = await servePage(path.dirname(fileURLToPath(import.meta.url)));
+const browser = await launchChromium();
 try {
   const page = await browser.newPage();
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.goto(site.url);
   await page.waitForFunction(() => !!window.__bench);
   await page.evaluate((n) => window.__bench.prepare(n), COUNT);
   // One warm-up of each, then alternating runs.
@@ -92,6 +42,5 @@ try {
   console.log(`dialog redrawn without recomputation (its drawing alone): ${median(t.redraw).toFixed(1)} ms`);
 } finally {
   await browser.close();
-  server.close();
-  fs.rmSync(dist, { recursive: true, force: true });
+  site.close();
 }
