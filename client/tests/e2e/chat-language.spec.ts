@@ -69,6 +69,13 @@ test('a Spanish message raises the banner; the text, the message and the draft a
   await message.getByTestId('message-translate').click();
   await expect(message.getByTestId('message-text')).toHaveText('hola gracias');
 
+  // A voice note's Spanish transcript is translated once, under the transcript.
+  const voice = (await sim(request, '/__sim/inbound', { conversation: id, media: '/clientfiles/media/voice-note.wav' })) as { message: { id: string } };
+  await sim(request, '/__sim/transcript', { conversation: id, message: voice.message.id, tr: 'hola, necesito ayuda', tr_lang: 'es' });
+  const note = page.locator(`[data-testid="thread-message"][data-message-id="${voice.message.id}"]`);
+  await expect(note.getByTestId('transcript')).toContainText('(Spanish)');
+  await expect(note.getByTestId('transcript-translation')).toHaveText('Hello, I need help');
+
   // The draft, from English into Spanish; no draft, no offer.
   await expect(page.getByTestId('language-translate-draft')).toHaveCount(0);
   await box(page).fill('Thank you');
@@ -104,6 +111,11 @@ test('an English conversation shows no banner', async ({ request }) => {
   await expect(page.getByTestId('thread-message').filter({ hasText: 'Can I book a cleaning' })).toBeVisible();
   await expect.poll(async () => (await assistantActions(request)).filter((a) => a === 'chat_detect_language').length).toBeGreaterThanOrEqual(3);
   await expect(banner()).toHaveCount(0);
+  // The platform's language frame for the conversation decides the banner.
+  await sim(request, '/__sim/push', { frame: { type: 'chat_lang', c: id, lang: 'fr' } });
+  await expect(page.getByTestId('language-banner-name')).toHaveText('French');
+  await expect(page.getByTestId('language-banner-text')).toHaveText('"Can I book a cleaning for Friday at the clinic?"');
+  await page.getByTestId('language-banner-close').click();
   // An SMS conversation has no e-mail copilot.
   await expect(page.getByTestId('email-copilot')).toHaveCount(0);
 });
