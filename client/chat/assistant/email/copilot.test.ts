@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { MessageRecord } from '../../types';
-import { emailChatContext, emailReplyOf, isEmailConversation, lastInboundEmail, readTriage, tldrOf } from './emailCopilot';
+import { emailChatContext, emailReplyOf, isEmailConversation, lastInboundEmail, readTriage, tldrOf } from './copilot';
 
 describe('e-mail copilot', () => {
   it.each([
