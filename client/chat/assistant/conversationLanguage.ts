@@ -152,6 +152,9 @@ function createConversationLanguage(selectedRow: Ref<ConversationRow | undefined
   const translatingInbound = ref(false);
   const translatingDraft = ref(false);
 
+  /** The shown conversation's language as its row names it; follows frames and detection (rows change in place). */
+  const shownRowLang = computed(() => (void tick.value, baseLang(selectedRow.value?.lang)));
+
   const banner = computed(() => {
     const b = detection.banner.value;
     return b && b.chatId === selectedId() && !closed.has(b.chatId) ? b : null;
@@ -190,6 +193,8 @@ function createConversationLanguage(selectedRow: Ref<ConversationRow | undefined
   return {
     banner,
     shownText,
+    /** The row's language of a conversation while it is the shown one ('' otherwise or when unknown). */
+    languageOf: (chatId: string) => (chatId && chatId === selectedId() ? shownRowLang.value : ''),
     translatingInbound,
     translatingDraft,
     translateInbound,

@@ -111,10 +111,13 @@ test('an English conversation shows no banner', async ({ request }) => {
   await expect(page.getByTestId('thread-message').filter({ hasText: 'Can I book a cleaning' })).toBeVisible();
   await expect.poll(async () => (await assistantActions(request)).filter((a) => a === 'chat_detect_language').length).toBeGreaterThanOrEqual(3);
   await expect(banner()).toHaveCount(0);
+  await expect(translatable()).toHaveCount(0);
   // The platform's language frame for the conversation decides the banner.
   await sim(request, '/__sim/push', { frame: { type: 'chat_lang', c: id, lang: 'fr' } });
   await expect(page.getByTestId('language-banner-name')).toHaveText('French');
   await expect(page.getByTestId('language-banner-text')).toHaveText('"Can I book a cleaning for Friday at the clinic?"');
+  // The message is now offered for translation too.
+  await expect(translatable()).toHaveCount(1);
   await page.getByTestId('language-banner-close').click();
   // An SMS conversation has no e-mail copilot.
   await expect(page.getByTestId('email-copilot')).toHaveCount(0);
