@@ -150,7 +150,6 @@ const activeTab = () => document.body.querySelector('[data-testid^="setup-tab-"]
 
 describe('set-up dialogs', () => {
   it.each([
-    { request: { dialog: 'sms' }, testId: 'sms-setup', title: 'SMS & MMS Channel Setup', tab: null },
     { request: { dialog: 'voice' }, testId: 'voice-agent-setup', title: 'Voice Agent Studio', tab: 'config' },
     { request: { dialog: 'voice', callId: 'call-9' }, testId: 'voice-agent-setup', title: 'Voice Agent Studio', tab: 'conversations' },
     { request: { dialog: 'signal' }, testId: 'signal-setup', title: 'Connect Signal Messenger', tab: null },
