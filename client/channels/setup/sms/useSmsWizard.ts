@@ -111,6 +111,8 @@ export function useSmsWizard(env: WizardEnv, emitAdded: () => void, inboxes: Ref
   const saveStatus = ref<'' | 'saving' | 'saved'>('');
   const savedAt = ref<Date | null>(null);
   const draftOffer = shallowRef<Draft | null>(null);
+  /** A local-number search has answered (its list may be empty). */
+  const searched = ref(false);
 
   async function get(path: string): Promise<PlatformAnswer | null> {
     const res = await env.fetch(path, { headers: { Accept: 'application/json' } });
@@ -392,6 +394,7 @@ export function useSmsWizard(env: WizardEnv, emitAdded: () => void, inboxes: Ref
         if (!a || a.ok === false) throw new Error(errOf(a));
         s.localDids = numbersOf(a);
         s.selectedLocal = s.localDids[0]?.d ?? '';
+        searched.value = true;
       } catch {
         s.localDids = [];
         s.selectedLocal = '';
@@ -648,6 +651,7 @@ export function useSmsWizard(env: WizardEnv, emitAdded: () => void, inboxes: Ref
     saveStatus,
     savedAt,
     draftOffer,
+    searched,
     outboundOnly,
     countryOf,
     onOpen,
