@@ -116,7 +116,7 @@ test.describe('SMS number set-up (live)', () => {
     await page.goto('/#/channels');
     await expect(page.getByTestId('page-channels').getByText('Main SMS line')).toBeVisible();
     await openWizard(page);
-    await page.getByTestId('sms-country-search').locator('input').fill('kingdom');
+    await page.getByTestId('sms-country-search').fill('kingdom');
     await page.getByTestId('sms-country-GB').click();
     await expect(page.getByTestId('sms-country-summary')).toContainText('Requires Carrier Telecom Regulatory Verification');
     await page.getByTestId('sms-continue').click();
