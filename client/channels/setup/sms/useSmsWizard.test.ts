@@ -244,6 +244,56 @@ describe('submissions', () => {
     expect(w.state.step).toBe(3);
   });
 
+  it.each([
+    ['a portable landline', { ok: true, canHost: true, carrier: 'AT&T Business', type: 'landline', isMobile: false }, true],
+    ['a mobile', { ok: true, canHost: false, isMobile: true }, false],
+    ['a refusal', { ok: false, err: 'bad number' }, false],
+  ])('hosted road with %s: the order goes only for a hostable number', async (_, answer, ordered) => {
+    routes.checkPortability = () => answer;
+    routes.submitHostedNumber = () => ({ ok: true, id: 'ch-h', did: '14155550100' });
+    const w = wizard();
+    await w.onOpen();
+    w.goTo(3);
+    Object.assign(w.state, { strategy: 'existing', inbox: 'i-main', existingNumber: '(415) 555' });
+    await w.checkPortability();
+    expect(calls.some((c) => c.a === 'checkPortability')).toBe(false);
+    w.state.existingNumber = '(415) 555-0100';
+    await w.checkPortability();
+    await w.submitHosted();
+    expect(calls.some((c) => c.a === 'submitHostedNumber')).toBe(ordered);
+    expect(w.state.step).toBe(ordered ? 4 : 3);
+  });
+
+  it('sends the hosted order as form data, the signature only when one was drawn, and the bill when chosen', async () => {
+    routes.checkPortability = () => ({ ok: true, canHost: true, carrier: 'AT&T', type: 'landline' });
+    routes.submitHostedNumber = () => ({ ok: false, err: 'Signer name and title are required' });
+    const w = wizard();
+    await w.onOpen();
+    w.goTo(3);
+    Object.assign(w.state, { strategy: 'existing', inbox: 'i-main', existingNumber: '(415) 555-0100' });
+    await w.checkPortability();
+    await w.submitHosted();
+    let fd = calls.find((c) => c.a === 'submitHostedNumber')!.body as FormData;
+    expect(Object.fromEntries([...fd.keys()].map((k) => [k, fd.get(k)]))).toEqual({
+      did: '4155550100',
+      g: 'i-main',
+      n: 'SMS/MMS (0100)',
+      fr: w.state.autoReply,
+      adminName: 'Ada Lee',
+      jobTitle: 'Administrator',
+      signatureData: '',
+    });
+    expect(notices).toEqual(['Signer name and title are required']);
+    expect(w.state.step).toBe(3);
+    calls = [];
+    w.state.signatureData = 'data:image/png;base64,AAAA';
+    w.state.billFile = new File(['%PDF'], 'bill.pdf', { type: 'application/pdf' });
+    await w.submitHosted();
+    fd = calls.find((c) => c.a === 'submitHostedNumber')!.body as FormData;
+    expect(fd.get('signatureData')).toBe('data:image/png;base64,AAAA');
+    expect((fd.get('bill') as File).name).toBe('bill.pdf');
+  });
+
   it('saves the brand and keeps its registry id; refuses a brand without its fields', async () => {
     routes.saveSmsBrand = () => ({ ok: true, crbid: 'BX12' });
     const w = wizard();
