@@ -89,6 +89,8 @@ describe('studio save', () => {
     const events = mountStudio({ channel: { id: 'c-9', oc: 'wc-9', n: 'Help', g: 'i-sales', c: 'w', s: 'sp1', prefs: { cp: '#123456' } } });
     await settle();
     expect(byTestId('setup-title')!.textContent).toContain('Edit Web Chat Widget');
+    // No site-builder account: no site toggles.
+    expect(byTestId('studio-sites')).toBeNull();
     expect(studioForm().settings.cp).toBe('#123456');
     expect(studioForm().settings.t).toBe('Chat with us');
     expect(byTestId('studio-snippet-text')!.textContent).toContain('/live/wc-9"');
@@ -172,6 +174,32 @@ describe('studio save', () => {
     mountStudio();
     await settle();
     expect((byTestId('studio-name')!.querySelector('input') ?? (byTestId('studio-name') as HTMLInputElement)).value).toBe('Shop chat');
+  });
+});
+
+describe('narrow screens', () => {
+  it('shows the two tabs, switches between them and returns to "Customize" on each opening', async () => {
+    const width = window.innerWidth;
+    Object.defineProperty(window, 'innerWidth', { value: 480, configurable: true });
+    try {
+      window.dispatchEvent(new Event('resize'));
+      mountStudio();
+      await settle(10);
+      expect(byTestId('studio-tabs')).not.toBeNull();
+      const shown = (id: string) => (byTestId(id)!.closest('[data-testid="studio-settings"], .studio-preview') as HTMLElement).style.display !== 'none';
+      expect([shown('studio-name'), shown('webchat-preview')]).toEqual([true, false]);
+      [...document.body.querySelectorAll('button')].find((b) => b.textContent?.includes('Switch to Live Preview'))!.click();
+      await settle();
+      expect([shown('studio-name'), shown('webchat-preview')]).toEqual([false, true]);
+      expect([...document.body.querySelectorAll('button')].some((b) => b.textContent?.includes('Back to Settings'))).toBe(true);
+      unmountAll();
+      mountStudio();
+      await settle(10);
+      expect([shown('studio-name'), shown('webchat-preview')]).toEqual([true, false]);
+    } finally {
+      Object.defineProperty(window, 'innerWidth', { value: width, configurable: true });
+      window.dispatchEvent(new Event('resize'));
+    }
   });
 });
 
