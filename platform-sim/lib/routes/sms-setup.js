@@ -151,7 +151,7 @@ function register(router, sim) {
     return { ok: true };
   });
 
-  post('deleteSmsDraft', null, () => {
+  post('deleteSmsDraft', 'query', () => {
     sms().draft = null;
     return { ok: true };
   });
