@@ -86,13 +86,17 @@ describe('studio save', () => {
   });
 
   it('edits a record: its prefs over the settings, no create, no sites update when none is chosen, and the snippet shown', async () => {
-    const events = mountStudio({ channel: { id: 'c-9', oc: 'wc-9', n: 'Help', g: 'i-sales', c: 'w', s: 'sp1', prefs: { cp: '#123456' } } });
+    const events = mountStudio({ channel: { id: 'c-9', oc: 'wc-9', n: 'Help', g: 'i-sales', c: 'w', s: 'sp1', prefs: { cp: '#123456', g: '<img src=x onerror="window.__hit=1">Hi' } } });
     await settle();
+    // Stored texts are shown as text in the preview.
+    expect(byTestId('preview-greeting')!.textContent).toBe('<img src=x onerror="window.__hit=1">Hi');
+    expect(byTestId('webchat-preview')!.querySelector('img')).toBeNull();
     expect(byTestId('setup-title')!.textContent).toContain('Edit Web Chat Widget');
     // No site-builder account: no site toggles.
     expect(byTestId('studio-sites')).toBeNull();
     expect(studioForm().settings.cp).toBe('#123456');
     expect(studioForm().settings.t).toBe('Chat with us');
+    expect(byTestId('preview-launcher')!.style.background).toBe('#123456');
     expect(byTestId('studio-snippet-text')!.textContent).toContain('/live/wc-9"');
     await clickSave();
     expect(actions()).toEqual(['pubwebjson', 'cu:n', 'cu:g', 'cu:st']);
