@@ -76,8 +76,6 @@ function loadState() {
     vc: process.env.QUILLMERE_SIM_VC || '1',
     loadedAt: Date.now(),
   };
-  // The side panel's demo: a web-chat visitor known by e-mail.
-  require('./conversation-demo').seedConversationDemo(state, nowSec());
   return state;
 }
 

@@ -2,7 +2,8 @@
 const { describe, test, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { startSim } = require('../test-support/helpers');
-const { VISITOR_CHAT, VISITOR_CONTACT } = require('../lib/conversation-demo');
+const VISITOR_CHAT = '68e0e080302e76b1c543eda1';
+const VISITOR_CONTACT = '68bfeb00baeca80ba6208373';
 
 const OLIVIA_CHAT = '68cd1978b2bc83affd9c3d95';
 const OLIVIA = '683972005c75ab2b4176c22a';
@@ -26,7 +27,7 @@ describe('conversation side panel', () => {
   const get = (p) => sim.json(p, { headers: headers() });
   const post = (p, body, type = 'application/json') =>
     sim.json(p, { method: 'POST', headers: { ...headers(), 'content-type': type }, body: type === 'application/json' ? JSON.stringify(body) : body });
-  const row = async (id) => (await sim.json(`/__sim/conversation?id=${id}`)).body.row;
+  const row = async (id) => (await sim.json(`/__sim/conversation?id=${id}`)).body.conversation;
 
   test('getcontact answers the bound contact, the asked one, or an empty object', async () => {
     assert.equal((await get(`/proc2/chat?a=getcontact&chatid=${OLIVIA_CHAT}&tc=14155551000`)).body.id, OLIVIA);
@@ -48,7 +49,7 @@ describe('conversation side panel', () => {
     assert.equal((await get(`/proc2/chat?a=dc&c=${OLIVIA_CHAT}`)).status, 500);
     assert.ok(await row(OLIVIA_CHAT));
     assert.equal((await get(`/proc2/chat?a=dc&c=${OLIVIA_CHAT}`)).body.ok, true);
-    assert.equal(await row(OLIVIA_CHAT), undefined);
+    assert.equal((await sim.json(`/__sim/conversation?id=${OLIVIA_CHAT}`)).status, 404);
   });
 
   test('web-chat contacts: found by e-mail, created from the form, created from a conversation', async () => {

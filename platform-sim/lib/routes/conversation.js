@@ -114,10 +114,6 @@ function register(router, sim) {
     return { ok: true, count, mode };
   });
 
-  router.add('GET', '/__sim/conversation', (ctx) => {
-    const row = state().conversations.get(text(ctx.query.id));
-    return row ? { ok: true, row } : { ok: false, err: 'no such conversation' };
-  });
 }
 
 module.exports = { register };
