@@ -139,3 +139,61 @@ export function questionPrompt(notes: readonly JournalNote[], customer: string, 
 export const NOTE_SUMMARY_PROMPT = (content: string) =>
   'Please summarize the following customer journal note into 1-2 concise, high-impact bullet points highlighting the main key takeaway or promise:' +
   `\n\n---\n${content}\n---`;
+
+// ---- conversation context ------------------------------------------------------------------
+
+const MEDIA = /\.(mp3|wav|ogg|m4a|aac|opus|webm|mp4)(\?.*)?$/i;
+
+/** The last 15 messages of the shown conversation as the assistant reads them. */
+export function conversationContext(messages: unknown, chatId: string): Array<{ sender: string; body: string; content: string; tr: string; ts: unknown }> {
+  let flat: Rec[] = [];
+  if (Array.isArray(messages)) flat = (messages.flat() as unknown[]).filter((m): m is Rec => !!m && typeof m === 'object');
+  else if (messages && typeof messages === 'object') {
+    const map = messages as Record<string, unknown>;
+    const own = map[chatId];
+    flat = (Array.isArray(own) ? own : Object.values(map).flat()).filter((m): m is Rec => !!m && typeof m === 'object');
+  }
+  const time = (m: Rec) => Number(m.d ?? m.ts ?? m.ca ?? 0) || 0;
+  return flat
+    .slice()
+    .sort((a, b) => time(a) - time(b))
+    .slice(-15)
+    .map((m) => {
+      const s = text(m.s);
+      const outbound = s === 'outbound' || s === 's' || m.outbound === true || (!!s && s !== 'rcvd');
+      const raw = text(m.b);
+      const tr = text(m.tr) || text(m.transcript) || text(m.tr_en);
+      let body = raw;
+      if (tr) {
+        if (!raw || raw === 'Audio Note' || raw === 'audio_note' || raw.startsWith('Shared file:') || MEDIA.test(raw)) body = `[Audio Transcript]: ${tr}`;
+        else if (!raw.includes(tr)) body = `${raw}\n[Audio Transcript]: ${tr}`;
+      } else if (!raw && m.tr_status === 'pending') body = '[Audio Note: Transcribing...]';
+      return { sender: outbound ? 'Agent' : 'Customer', body, content: body, tr, ts: m.d ?? m.ts };
+    });
+}
+
+/** The assistant's list of tasks as checklist lines, else its text. */
+export function tasksText(answer: unknown): string {
+  const a = (answer && typeof answer === 'object' ? answer : {}) as Rec;
+  const list = Array.isArray(a.tasks) ? a.tasks : Array.isArray(a.action_items) ? a.action_items : null;
+  if (list) {
+    return list
+      .map((t) => {
+        if (t && typeof t === 'object') {
+          const o = t as Rec;
+          return `- [ ] ${text(o.task) || text(o.title)} (${text(o.assignee) || 'Staff'}, Priority: ${text(o.priority) || 'Normal'})`;
+        }
+        return `- [ ] ${text(t)}`;
+      })
+      .join('\n');
+  }
+  return typeof answer === 'string' ? answer : text(a.text) || text(a.reply);
+}
+
+/** The answer text of the first named field, else the answer as text. */
+export function answerText(answer: unknown, ...fields: string[]): string {
+  if (typeof answer === 'string') return answer.trim();
+  const a = (answer && typeof answer === 'object' ? answer : {}) as Rec;
+  for (const f of fields) if (text(a[f])) return text(a[f]);
+  return '';
+}
