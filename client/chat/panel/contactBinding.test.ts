@@ -129,3 +129,16 @@ describe('binding the selected conversation', () => {
     expect(binding.crmMini.value).toMatchObject({ id: 'k-new' });
   });
 });
+
+describe('the panel fields', () => {
+  it('reads `mini` as places in `input` or as keys', async () => {
+    const { readFieldDefs } = await import('./requests');
+    const answer = { ok: true, input: [{ n: 'f', l: 'First Name' }, { n: 'cp', l: 'Company' }, { n: 'e', l: 'Email' }], mini: [2, 0, 'cp'] };
+    vi.stubGlobal('fetch', vi.fn(async () => new Response(JSON.stringify(answer))));
+    try {
+      expect((await readFieldDefs()).mini).toEqual(['e', 'f', 'cp']);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+});

@@ -65,7 +65,10 @@ export async function readFieldDefs(): Promise<{ fields: FieldDef[]; mini: strin
     : isRecord(input)
       ? Object.entries(input).filter(([, d]) => isRecord(d)).map(([k, d]) => ({ n: k, ...(d as FieldDef) }))
       : [];
-  const mini = Array.isArray(a.mini) ? a.mini.map(String) : [];
+  // `mini` names the shown fields by their place in `input` (or, from older forms, by key).
+  const mini = Array.isArray(a.mini)
+    ? a.mini.map((m) => (typeof m === 'number' ? String(fields[m]?.n ?? '') : String(m))).filter(Boolean)
+    : [];
   return { fields, mini };
 }
 

@@ -50,8 +50,9 @@ export function useConversationSide(list: ConversationList) {
     .catch((e) => console.log('[Contact] reading the field definitions failed:', e));
 
   const row = computed(() => list.selectedRow.value);
+  // Keyed on the shown row's id, so a conversation opened before its row has loaded is bound once the row arrives.
   watch(
-    () => list.selectedId.value,
+    () => rowId(row.value),
     () => void binding.select(row.value),
     { immediate: true },
   );

@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { canEditNote, filterNotes, journalIds, notePreview, relativeTime, sortNotes } from './journal';
 import type { JournalNote } from './requests';
+import { concernsJournal } from './noteEvents';
 
 const A = '683972005c75ab2b4176c22a';
 const B = '6836cf00c159d11cb5ce074d';
@@ -94,5 +95,21 @@ describe('note display', () => {
   ])('%s s ago reads %s', (seconds, expected) => {
     const now = Date.UTC(2026, 5, 15, 12);
     expect(relativeTime(now - seconds * 1000, now)).toBe(expected);
+  });
+});
+
+describe('which added notes reload a journal', () => {
+  const shown = { contactId: 'k1', chatId: 'c1' };
+  it.each([
+    ['same contact', { contactId: 'k1', chatId: '' }, true],
+    ['same conversation', { contactId: 'other', chatId: 'c1' }, true],
+    ['contact id given as the conversation id', { contactId: 'c1', chatId: '' }, true],
+    ['another contact and conversation', { contactId: 'k2', chatId: 'c2' }, false],
+    ['nothing named', {}, false],
+  ])('%s', (_n, detail, expected) => {
+    expect(concernsJournal(detail, shown)).toBe(expected);
+  });
+  it('a journal without a contact yet reloads on any note', () => {
+    expect(concernsJournal({ contactId: 'k9' }, { contactId: '', chatId: '' })).toBe(true);
   });
 });
