@@ -81,7 +81,7 @@ async function open(which: 'journal' | 'floor'): Promise<{ ms: number; longest: 
 }
 
 async function search(which: 'journal' | 'floor', term: string): Promise<number> {
-  const input = document.querySelector<HTMLInputElement>(which === 'journal' ? '[data-testid="notes-search"] input' : '[data-testid="floor-search"]')!;
+  const input = document.querySelector<HTMLInputElement>(which === 'journal' ? 'input[data-testid="notes-search"], [data-testid="notes-search"] input' : '[data-testid="floor-search"]')!;
   const before = document.querySelectorAll(which === 'journal' ? '[data-testid^="journal-note-"]' : '[data-testid^="floor-note-"]').length;
   const t0 = performance.now();
   input.value = term;
