@@ -40,6 +40,8 @@ export interface ComposerHandle {
   fillText(text: string): void;
   /** An assistant reply: replaces the text, or is added below it. */
   onInsertAiReply(reply: string, replace?: boolean): void;
+  /** The Meta message tag sent with each reply ('' for none). */
+  setMetaTag(tag: string): void;
 }
 
 export function useNewChatDialog() {

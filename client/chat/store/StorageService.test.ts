@@ -187,6 +187,16 @@ describe('outbox items', () => {
 });
 
 describe('clearing', () => {
+  it('forgets one deleted conversation with its messages and leaves the others', async () => {
+    await storage.saveCachedChats([{ id: 'c1', n: 'A' }, { id: 'c2', n: 'B' }], ORG);
+    await storage.saveCachedMessages('c1', [{ id: 'm1', b: 'x' }, { id: 'm2', b: 'y' }], ORG);
+    await storage.saveCachedMessages('c2', [{ id: 'm3', b: 'z' }], ORG);
+    expect(await storage.removeCachedChat('c1')).toBe(true);
+    expect((await storage.getCachedChats(ORG)).map((r) => r.id)).toEqual(['c2']);
+    expect(await storage.getCachedMessages('c1', ORG)).toEqual([]);
+    expect((await storage.getCachedMessages('c2', ORG)).map((m) => m.id)).toEqual(['m3']);
+  });
+
   it('empties rows and messages on sign-out and keeps the outbox', async () => {
     const events = new EventTarget();
     clearCacheOnSignout(storage, events);

@@ -102,6 +102,8 @@ export interface StorageServiceApi {
   /** Changes fields of a stored item (its place in the queue stays); resolves to the item, or null when it is not there. */
   updateOutboxMessage(tempId: string, patch: Partial<Omit<OutboxItem, 'tempId' | 'queuedAt'>>): Promise<OutboxItem | null>;
   removeOutboxMessage(tempId: string): Promise<boolean>;
+  /** Forgets a deleted conversation: its row and its messages. */
+  removeCachedChat(chatId: string): Promise<boolean>;
   clearCache(): Promise<boolean>;
 }
 
@@ -343,6 +345,16 @@ export function createStorageService(options: StorageOptions = {}): StorageServi
     });
   }
 
+  async function removeCachedChat(chatId: string): Promise<boolean> {
+    if (!chatId) return false;
+    return guarded('removeCachedChat', false, async (db) => {
+      const tx = db.transaction(['chats', 'messages'], 'readwrite');
+      const keys = await tx.objectStore('messages').index('chatId').getAllKeys(chatId);
+      await Promise.all([tx.objectStore('chats').delete(chatId), ...keys.map((k) => tx.objectStore('messages').delete(k)), tx.done]);
+      return true;
+    });
+  }
+
   async function clearCache(): Promise<boolean> {
     return guarded('clearCache', false, async (db) => {
       // The outbox is kept: replies written before sign-out still go out for their organisation.
@@ -367,6 +379,7 @@ export function createStorageService(options: StorageOptions = {}): StorageServi
     getPendingOutboxMessages,
     updateOutboxMessage,
     removeOutboxMessage,
+    removeCachedChat,
     clearCache,
   };
 }

@@ -6,6 +6,7 @@
 
 const { httpError, requireUser } = require('../router');
 const { newId, nowSec, takeContactWriteFailure } = require('../state');
+const journal = require('../journal');
 
 const ID = /^[0-9a-f]{24}$/;
 const NO_NAMES = new Set(['', 'No name', 'Untitled']);
@@ -107,8 +108,21 @@ function register(router, sim) {
     const body = await ctx.body();
     const fields = {};
     for (const k of CREATE_FIELDS) if (text(body[k]) !== '' || (Array.isArray(body[k]) && body[k].length)) fields[k] = body[k];
+    // "&h=<conversation id>": a contact made from a conversation takes the
+    // customer's name and handle where the body has none, and becomes its contact.
+    const row = text(ctx.query.h) ? sim.state.conversations.get(text(ctx.query.h)) : null;
+    if (text(ctx.query.h) && !row) throw httpError(404, 'no such conversation');
+    if (row) {
+      const [first, ...rest] = text(row.n).split(/\s+/);
+      if (fields.f === undefined && first) fields.f = first;
+      if (fields.l === undefined && rest.length) fields.l = rest.join(' ');
+      const tc = text(row.tc);
+      if (tc.includes('@') && fields.e === undefined) fields.e = tc;
+      else if (/^\+?\d{7,15}$/.test(tc) && fields.p === undefined) fields.p = tc;
+    }
     if (!['f', 'l', 'e', 'p', 'cp'].some((k) => fields[k] !== undefined)) return { ok: false, msg: 'A contact needs a name, e-mail, phone or company' };
     const c = create(user, fields);
+    if (row) row.x = c.id;
     return { ok: true, nc: { ...c, i: c.id }, id: c.id, i: c.id };
   });
 
@@ -191,11 +205,23 @@ function register(router, sim) {
       if (!contactId && !chatId) throw httpError(400, 'contact_id or chat_id is required');
       const failure = injectedFailure(ctx);
       if (failure) return failure.dropped ? undefined : failure;
-      const note = { id: newId(), contact_id: contactId, chat_id: chatId, content: String(body.content), d: nowSec(), by: ctx.user.id };
-      (sim.state.journalNotes ||= []).push(note);
-      return { ok: true, note };
+      return { ok: true, note: journal.addNote(sim.state, ctx.user, { contact_id: contactId, chat_id: chatId, content: body.content }) };
+    }
+    if (body.action === 'update' || body.action === 'delete') {
+      if (!text(body.id)) throw httpError(400, 'id is required');
+      const failure = injectedFailure(ctx);
+      if (failure) return failure.dropped ? undefined : failure;
+      return body.action === 'update' ? journal.update(sim.state, ctx.user, body) : journal.remove(sim.state, ctx.user, body);
     }
     throw httpError(400, 'unknown notes action');
+  });
+
+  // The journal of a contact and/or conversation, with the reader's rights.
+  router.add('GET', '/proc/notes?a=list', 'query', (ctx) => {
+    const user = requireUser(ctx);
+    const { contact_id, chat_id, order } = ctx.query;
+    if (!text(contact_id) && !text(chat_id)) throw httpError(400, 'contact_id or chat_id is required');
+    return journal.list(sim.state, user, { contact_id, chat_id, order });
   });
 
   // Controls for tests.
@@ -218,7 +244,7 @@ function register(router, sim) {
   // Journal notes added, optionally of one contact (`contact`).
   router.add('GET', '/__sim/journal-notes', (ctx) => {
     const id = text(ctx.query.contact);
-    const notes = sim.state.journalNotes || [];
+    const notes = journal.journal(sim.state);
     return { ok: true, notes: id ? notes.filter((n) => n.contact_id === id) : notes };
   });
 }
