@@ -148,6 +148,9 @@ function mountHost(first: SetupRequest | null, inboxes: InboxChoice[] = INBOXES)
 const chosenInbox = () => (byTestId('setup-inbox') as HTMLInputElement | null)?.value ?? null;
 const activeTab = () => document.body.querySelector('[data-testid^="setup-tab-"][aria-selected="true"]')?.getAttribute('data-testid')?.slice('setup-tab-'.length) ?? null;
 
+// The set-up dialogs that connect for real; the others still say they cannot.
+const BUILT = new Set<string>(['email', 'social', 'telegram', 'workplace', 'google', 'globalApps']);
+
 describe('set-up dialogs', () => {
   it.each([
     { request: { dialog: 'sms' }, testId: 'sms-setup', title: 'SMS & MMS Channel Setup', tab: null },
@@ -167,7 +170,7 @@ describe('set-up dialogs', () => {
     { request: { dialog: 'globalApps', tab: 'viber' }, testId: 'global-apps-setup', title: 'Connect Global Messaging Apps', tab: 'viber' },
     { request: { dialog: 'globalApps', tab: 'nope' }, testId: 'global-apps-setup', title: 'Connect Global Messaging Apps', tab: 'line' },
   ] as { request: SetupRequest; testId: string; title: string; tab: string | null }[])(
-    '$request.dialog $request.tab: "$title" on tab $tab, "Main" preselected, unavailable said plainly',
+    '$request.dialog $request.tab: "$title" on tab $tab, "Main" preselected, unavailable said plainly where not built',
     async ({ request, testId, title, tab }) => {
       mountHost(request);
       await settle();
@@ -175,10 +178,14 @@ describe('set-up dialogs', () => {
       expect(text('setup-title')).toBe(title);
       expect(activeTab()).toBe(tab);
       expect(chosenInbox()).toBe('Main');
-      expect(text('setup-unavailable')).toContain('This set-up is not available yet in this version. Nothing has been connected or changed.');
-      // Nothing offers to connect: the only actions close the dialog.
-      const names = [...byTestId(testId)!.querySelectorAll('button')].map((b) => b.getAttribute('aria-label') ?? b.textContent?.trim());
-      expect(new Set(names)).toEqual(new Set(['Close']));
+      if (!BUILT.has(request.dialog)) {
+        expect(text('setup-unavailable')).toContain('This set-up is not available yet in this version. Nothing has been connected or changed.');
+        // Nothing offers to connect: the only actions close the dialog.
+        const names = [...byTestId(testId)!.querySelectorAll('button')].map((b) => b.getAttribute('aria-label') ?? b.textContent?.trim());
+        expect(new Set(names)).toEqual(new Set(['Close']));
+      } else {
+        expect(byTestId('setup-unavailable')).toBeNull();
+      }
     },
   );
 
