@@ -144,7 +144,7 @@ export async function finishEmbeddedSignup(env: WaEnv, code: string, target: Sig
   const body = finishBody(code, waMeta.session, target.inbox, target.fr, orgOf(env, target.row));
   let a: PlatformAnswer | null;
   try {
-    a = await readAnswer(await env.fetch('/proc/chan', { method: 'POST', headers: { 'Content-Type': 'application/json', Accept: 'application/json' }, body: JSON.stringify(body) }));
+    a = await readAnswer(await env.fetch('/proc/chan?a=wa_embedded_finish', { method: 'POST', headers: { 'Content-Type': 'application/json', Accept: 'application/json' }, body: JSON.stringify(body) }));
   } catch {
     env.notify('negative', env.t('Network error connecting WhatsApp. Please try again.'), 6000);
     return false;
