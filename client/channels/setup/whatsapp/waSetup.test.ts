@@ -121,7 +121,7 @@ describe('Embedded Signup', () => {
   it('logs in with the configuration and finishes with the captured ids', async () => {
     let handler: ((e: MessageEvent) => void) | null = null;
     let loginCb: ((r: unknown) => void) | null = null;
-    const login = vi.fn((cb: (r: unknown) => void) => (loginCb = cb));
+    const login = vi.fn((cb: (r: unknown) => void, _opts?: unknown) => (loginCb = cb));
     const bodies: unknown[] = [];
     const { env, said } = fakeEnv(async () => json({ ok: true, app_id: 'app-9', config_id: 'cfg-1', oc: '14155550100', verified_name: 'Harbour & Pine' }), {
       sdk: async (appId) => {

@@ -219,7 +219,13 @@ export interface UsernameSearch {
 }
 
 /** The username dialog's search: cleaning, format rules, a 400 ms wait, and stale answers dropped. */
-export function createUsernameSearch(env: WaEnv, row: () => ChannelRow | null, timers = { set: setTimeout, clear: clearTimeout }) {
+// Timers are called as plain functions: a browser refuses `setTimeout` called on another object.
+const pageTimers = {
+  set: (fn: () => void, ms: number) => setTimeout(fn, ms),
+  clear: (handle: ReturnType<typeof setTimeout>) => clearTimeout(handle),
+};
+
+export function createUsernameSearch(env: WaEnv, row: () => ChannelRow | null, timers = pageTimers) {
   const state = reactive<UsernameSearch>({ query: '', cleaned: '', status: 'idle', message: '', raw: false, metaStatus: '', assigning: false });
   let pending: ReturnType<typeof setTimeout> | null = null;
 
