@@ -17,9 +17,11 @@ beforeEach(() => {
 afterEach(() => {
   unmountAll();
   vi.unstubAllGlobals();
-  // Neither the catalogue nor a set-up that cannot complete talks to the platform.
-  expect(fetchSpy).not.toHaveBeenCalled();
+  // Neither the catalogue nor a set-up that cannot complete talks to the platform;
+  // the WhatsApp dialog only reads Meta's configuration when it opens.
+  const calls = fetchSpy.mock.calls.map((c) => String((c as unknown[])[0]));
   fetchSpy.mockClear();
+  expect(calls.filter((u) => u !== '/proc/chan?a=waconfig')).toEqual([]);
 });
 
 const shownTiles = () => [...document.body.querySelectorAll<HTMLElement>('[data-testid^="catalogue-tile-"]')].map((e) => e.dataset.testid!.slice('catalogue-tile-'.length));
@@ -149,7 +151,7 @@ const chosenInbox = () => (byTestId('setup-inbox') as HTMLInputElement | null)?.
 const activeTab = () => document.body.querySelector('[data-testid^="setup-tab-"][aria-selected="true"]')?.getAttribute('data-testid')?.slice('setup-tab-'.length) ?? null;
 
 // The set-up dialogs that connect for real; the others still say they cannot.
-const BUILT = new Set<string>(['email', 'social', 'telegram', 'workplace', 'google', 'globalApps']);
+const BUILT = new Set<string>(['email', 'social', 'telegram', 'workplace', 'google', 'globalApps', 'whatsapp']);
 
 describe('set-up dialogs', () => {
   it.each([
