@@ -7,6 +7,10 @@ export interface BuildSettings {
   authSalt: string;
   assetScheme: string;
   assetHost: string;
+  /** Google's OAuth 2.0 authorisation endpoint for mailbox sign-in. */
+  googleAuthEndpoint: string;
+  /** The platform's Google OAuth client identifier. */
+  googleClientId: string;
 }
 
 export const DEFAULTS: BuildSettings = {
@@ -14,7 +18,12 @@ export const DEFAULTS: BuildSettings = {
   authSalt: 'QUILLMERE',
   assetScheme: 'quillmere',
   assetHost: 'bundle.localhost',
+  googleAuthEndpoint: 'https://accounts.google.com/o/oauth2/v2/auth',
+  googleClientId: '418265530917-quillmere.apps.googleusercontent.com',
 };
+
+/** Where a development build (live origin on plain http: the simulator) sends the Google sign-in. */
+export const DEV_GOOGLE_CONSENT_PATH = '/sim/google/consent';
 
 export function buildSettings(env: Record<string, string | undefined>): BuildSettings {
   const pick = (name: string, fallback: string) => {
@@ -37,5 +46,12 @@ export function buildSettings(env: Record<string, string | undefined>): BuildSet
   if (!/^[a-z0-9.-]+$/.test(assetHost)) {
     throw new Error(`QUILLMERE_ASSET_HOST is not a host name: "${assetHost}"`);
   }
-  return { liveOrigin, authSalt, assetScheme, assetHost };
+  // A development build talks to the simulator, which stands in for Google's consent page.
+  const devBuild = liveOrigin.startsWith('http://');
+  const googleAuthEndpoint = pick('QUILLMERE_GOOGLE_AUTH_ENDPOINT', devBuild ? liveOrigin + DEV_GOOGLE_CONSENT_PATH : DEFAULTS.googleAuthEndpoint);
+  if (!/^https?:\/\/[^\s?#]+$/.test(googleAuthEndpoint)) {
+    throw new Error(`QUILLMERE_GOOGLE_AUTH_ENDPOINT is not an http(s) address: "${googleAuthEndpoint}"`);
+  }
+  const googleClientId = pick('QUILLMERE_GOOGLE_CLIENT_ID', DEFAULTS.googleClientId);
+  return { liveOrigin, authSalt, assetScheme, assetHost, googleAuthEndpoint, googleClientId };
 }

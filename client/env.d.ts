@@ -11,3 +11,5 @@ declare module '*.vue' {
   const component: DefineComponent<object, object, unknown>;
   export default component;
 }
+declare const __QUILLMERE_GOOGLE_AUTH_ENDPOINT__: string;
+declare const __QUILLMERE_GOOGLE_CLIENT_ID__: string;

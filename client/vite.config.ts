@@ -13,6 +13,8 @@ export default defineConfig({
     __QUILLMERE_AUTH_SALT__: JSON.stringify(settings.authSalt),
     __QUILLMERE_ASSET_SCHEME__: JSON.stringify(settings.assetScheme),
     __QUILLMERE_ASSET_HOST__: JSON.stringify(settings.assetHost),
+    __QUILLMERE_GOOGLE_AUTH_ENDPOINT__: JSON.stringify(settings.googleAuthEndpoint),
+    __QUILLMERE_GOOGLE_CLIENT_ID__: JSON.stringify(settings.googleClientId),
     // Test builds set QUILLMERE_FAKE_CARRIER=1: the dialer can then use a stand-in carrier.
     __QUILLMERE_FAKE_CARRIER__: JSON.stringify(process.env.QUILLMERE_FAKE_CARRIER === '1'),
   },

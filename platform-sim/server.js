@@ -14,10 +14,18 @@ const { createSessions, tokenFromRequest } = require('./lib/sessions');
 const { loadState, userById } = require('./lib/state');
 const { createRealtime } = require('./lib/realtime');
 
-const ROUTE_MODULES = ['control', 'session', 'lang', 'org', 'presence', 'chat', 'contacts', 'contact-records', 'push', 'compose', 'thread', 'layout', 'inboxes', 'channels', 'fields', 'assistant', 'campaigns', 'drip', 'contact-import', 'team', 'dialer', 'attachments', 'webchat-widget', 'sms-setup', 'conversation'].map((name) => require(`./lib/routes/${name}`));
+const ROUTE_MODULES = ['control', 'session', 'lang', 'org', 'presence', 'chat', 'contacts', 'contact-records', 'push', 'compose', 'thread', 'layout', 'inboxes', 'channels', 'fields', 'assistant', 'campaigns', 'drip', 'contact-import', 'team', 'dialer', 'attachments', 'webchat-widget', 'sms-setup', 'conversation', 'email-setup', 'connectors', 'whatsapp-setup'].map((name) => require(`./lib/routes/${name}`));
 
 const REQUEST_LOG_LIMIT = 5000;
 const FRAME_LOG_LIMIT = 5000;
+
+// Query keys that carry passwords and provider tokens: the request log keeps only a mark.
+const SECRET_KEYS = new Set(['imap_pass', 'smtp_pass', 'token', 'secret', 'appsecret']);
+function maskSecrets(query) {
+  const out = { ...query };
+  for (const k of Object.keys(out)) if (SECRET_KEYS.has(k) && out[k]) out[k] = '***';
+  return out;
+}
 
 function defaultLog(line) {
   console.log(`[sim] ${line}`);
@@ -86,6 +94,7 @@ async function start(opts = {}) {
       if (sim.frames.length > FRAME_LOG_LIMIT) sim.frames.splice(0, sim.frames.length - FRAME_LOG_LIMIT);
     },
     logRequest(entry) {
+      if (entry.query) entry.query = maskSecrets(entry.query);
       sim.requests.push(entry);
       if (sim.requests.length > REQUEST_LOG_LIMIT) sim.requests.splice(0, sim.requests.length - REQUEST_LOG_LIMIT);
     },

@@ -29,7 +29,7 @@ describe('channel routes', () => {
     const wa = body.c.find((c) => c.n === 'WhatsApp on the new number');
     assert.equal(wa.t, '***7Q2x');
     assert.ok(!JSON.stringify(body).includes('EAAGdemo'));
-    assert.deepEqual(body.cha.map((p) => p.oc), ['102938475610999', '102938475610293']);
+    assert.deepEqual(body.cha.map((p) => p.oc), ['102938475610999', '102938475610293', '17841400000000777']);
     // The seeded states: a new number within its window, a widget without a state, a taken-over Signal line, an RCS brand in review.
     const sms = body.c.find((c) => c.n === 'New local number');
     assert.ok(Date.now() / 1000 - sms.d < 1800 && Date.now() / 1000 - sms.d > 0);

@@ -17,9 +17,11 @@ beforeEach(() => {
 afterEach(() => {
   unmountAll();
   vi.unstubAllGlobals();
-  // Neither the catalogue nor a set-up that cannot complete talks to the platform.
-  expect(fetchSpy).not.toHaveBeenCalled();
+  // Neither the catalogue nor a set-up that cannot complete talks to the platform;
+  // the WhatsApp dialog only reads Meta's configuration when it opens.
+  const calls = fetchSpy.mock.calls.map((c) => String((c as unknown[])[0]));
   fetchSpy.mockClear();
+  expect(calls.filter((u) => u !== '/proc/chan?a=waconfig')).toEqual([]);
 });
 
 const shownTiles = () => [...document.body.querySelectorAll<HTMLElement>('[data-testid^="catalogue-tile-"]')].map((e) => e.dataset.testid!.slice('catalogue-tile-'.length));
@@ -148,6 +150,9 @@ function mountHost(first: SetupRequest | null, inboxes: InboxChoice[] = INBOXES)
 const chosenInbox = () => (byTestId('setup-inbox') as HTMLInputElement | null)?.value ?? null;
 const activeTab = () => document.body.querySelector('[data-testid^="setup-tab-"][aria-selected="true"]')?.getAttribute('data-testid')?.slice('setup-tab-'.length) ?? null;
 
+// The set-up dialogs that connect for real; the others still say they cannot.
+const BUILT = new Set<string>(['email', 'social', 'telegram', 'workplace', 'google', 'globalApps', 'whatsapp']);
+
 describe('set-up dialogs', () => {
   it.each([
     { request: { dialog: 'voice' }, testId: 'voice-agent-setup', title: 'Voice Agent Studio', tab: 'config' },
@@ -164,7 +169,7 @@ describe('set-up dialogs', () => {
     { request: { dialog: 'globalApps', tab: 'viber' }, testId: 'global-apps-setup', title: 'Connect Global Messaging Apps', tab: 'viber' },
     { request: { dialog: 'globalApps', tab: 'nope' }, testId: 'global-apps-setup', title: 'Connect Global Messaging Apps', tab: 'line' },
   ] as { request: SetupRequest; testId: string; title: string; tab: string | null }[])(
-    '$request.dialog $request.tab: "$title" on tab $tab, "Main" preselected, unavailable said plainly',
+    '$request.dialog $request.tab: "$title" on tab $tab, "Main" preselected, unavailable said plainly where not built',
     async ({ request, testId, title, tab }) => {
       mountHost(request);
       await settle();
@@ -172,10 +177,14 @@ describe('set-up dialogs', () => {
       expect(text('setup-title')).toBe(title);
       expect(activeTab()).toBe(tab);
       expect(chosenInbox()).toBe('Main');
-      expect(text('setup-unavailable')).toContain('This set-up is not available yet in this version. Nothing has been connected or changed.');
-      // Nothing offers to connect: the only actions close the dialog.
-      const names = [...byTestId(testId)!.querySelectorAll('button')].map((b) => b.getAttribute('aria-label') ?? b.textContent?.trim());
-      expect(new Set(names)).toEqual(new Set(['Close']));
+      if (!BUILT.has(request.dialog)) {
+        expect(text('setup-unavailable')).toContain('This set-up is not available yet in this version. Nothing has been connected or changed.');
+        // Nothing offers to connect: the only actions close the dialog.
+        const names = [...byTestId(testId)!.querySelectorAll('button')].map((b) => b.getAttribute('aria-label') ?? b.textContent?.trim());
+        expect(new Set(names)).toEqual(new Set(['Close']));
+      } else {
+        expect(byTestId('setup-unavailable')).toBeNull();
+      }
     },
   );
 

@@ -41,7 +41,7 @@ test('the catalogue finds channels by keyword and a tile opens its set-up with "
   await expect(dialog.getByText('Connect Email Channel', { exact: true })).toBeVisible();
   await expect(dialog.getByRole('tab', { name: 'Microsoft 365' })).toHaveAttribute('aria-selected', 'true');
   await expect(page.getByTestId('setup-inbox')).toHaveValue('Main');
-  await expect(page.getByTestId('setup-unavailable')).toContainText('This set-up is not available yet in this version.');
+  await expect(dialog.getByTestId('email-o365-signin')).toHaveText('Sign in with Microsoft 365 (1-Click OAuth)');
   await page.getByTestId('setup-close').click();
   await expect(dialog).toBeHidden();
 

@@ -4,6 +4,7 @@
 
 const { httpError, requireUser } = require('../router');
 const { isAdmin } = require('../access');
+const { writeRefusal } = require('../wa-usernames');
 
 // Keys the channel editor and the set-up dialogs write.
 const WRITABLE = new Set(['n', 'osn', 'g', 'fr', 't', 'username', 'phone_number_id', 'waba_id', 'st', 'du']);
@@ -104,6 +105,8 @@ function register(router, sim) {
     if (key === 'username') {
       const un = value.replace(/^@/, '');
       if (un && !/^[A-Za-z0-9._]{3,35}$/.test(un)) return { ok: false, err: 'Username must be 3-35 letters, digits, dots or underscores' };
+      const refusal = writeRefusal(chan.username, un.toLowerCase());
+      if (refusal) return { ok: false, err: refusal };
       chan.username = un ? `@${un}` : '';
       chan.un = un;
       return { ok: true, status: un ? 'PENDING_REVIEW' : '' };
