@@ -105,7 +105,8 @@ function membership(f: Frame, ctx: InternalFrameContext): InternalAction {
   const topic = text(f.c) || text(f.id);
   if (!topic) return IGNORE;
   const me = ctx.userId;
-  const gr = ids(f.gr);
+  // Only real lists count: a malformed member list must not read as "the user was removed".
+  const gr = Array.isArray(f.gr) ? ids(f.gr) : [];
   const row = ctx.rows.find((r) => rowId(r) === topic);
   const old = ids(row?.gr ?? ctx.groups[topic]?.gr);
   const added = Array.isArray(f.added) ? ids(f.added) : gr.filter((id) => !old.includes(id));

@@ -302,7 +302,9 @@ export function getUserVisibilityList(row: InternalRow, ctx: ChatContext): strin
     list = ctx.teamUsers.filter((u) => u.iga.includes(id)).map((u) => u.id);
     if (ctx.userId && !list.includes(ctx.userId) && accessibleIds(ctx).includes(id) && !isRemovedRecently(id, ctx)) list.push(ctx.userId);
   }
-  if (list.length) row.gr = list;
+  // Written only when it differs: rows are reactive, and a fresh equal list would wake every view of them.
+  const had = ids(row.gr);
+  if (list.length && (had.length !== list.length || had.some((id, k) => id !== list[k]))) row.gr = list;
   return list;
 }
 
@@ -369,7 +371,7 @@ export function buildTopics(ctx: ChatContext, channels: readonly unknown[]): Int
   }
   for (const r of ctx.rows) {
     const id = rowId(r);
-    if (!id || out.has(id) || !isChannel(r, ctx.groups) || !canUserViewChannel(r, ctx)) continue;
+    if (!id || out.has(id) || !isChannel(r, ctx.groups) || !canUserViewChannel({ ...r }, ctx)) continue;
     out.set(id, { ...r, chan_type: r.chan_type || chanTypeOf(r) });
   }
   for (const id of out.keys()) if (isRemovedRecently(id, ctx)) out.delete(id);

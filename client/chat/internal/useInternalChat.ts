@@ -578,6 +578,11 @@ export function useInternalChat() {
       topics: topics.value,
     });
     apply(action);
+    // The socket core counts internal messages on its own after the pages saw the frame;
+    // while this page is open its count (which drops what the user may not see) is the one shown.
+    queueMicrotask(() => {
+      if (global.unreadInternalCount !== internalTotal.value) global.setInternalUnreadCount(internalTotal.value);
+    });
   }
 
   function apply(a: InternalAction): void {

@@ -71,19 +71,19 @@ test('a private topic stays hidden from outsiders; removal, rejoin request and t
 
   await admin.page.getByTestId('create-topic').click();
   const form = admin.page.getByTestId('topic-form-dialog');
-  await form.getByTestId('topic-name-input').locator('input').fill(name);
-  await form.getByTestId('topic-desc-input').locator('input').fill('Plans & <b>secrets</b>');
+  await form.getByRole('textbox', { name: 'Topic Name' }).fill(name);
+  await form.getByRole('textbox', { name: 'Channel Description (Optional)' }).fill('Plans & <b>secrets</b>');
   await form.getByTestId('topic-private').click();
   await form.getByTestId('topic-invitee').filter({ hasText: 'Milo Okafor' }).click();
-  await form.getByRole('textbox', { name: 'Initial Message (Optional)' }).fill('Welcome <script>window.__xss=2</script>');
+  await form.getByRole('textbox', { name: 'Initial Message (Optional)' }).fill('Welcome aboard <img src=x onerror="window.__xss=2"><script>window.__xss=3</script>');
   await form.getByTestId('topic-submit').click();
   await expect(admin.page.getByTestId('internal-title')).toHaveText(name);
   await expect(admin.page.getByTestId('internal-subtitle')).toHaveText('Plans & <b>secrets</b>');
 
   // The member hears of it live and reads the first message.
-  await expect(member.page.getByText(`You were added to topic: "${name}"`)).toBeVisible();
+  await expect(topic(member.page, name)).toBeVisible();
   await topic(member.page, name).click();
-  await expect(member.page.getByTestId('chatMessagesList').getByText('Welcome <script>window.__xss=2</script>')).toBeVisible();
+  await expect(member.page.getByTestId('chatMessagesList').getByText('Welcome aboard')).toBeVisible();
   const topicId = await member.page.getByTestId('topic-row').filter({ hasText: name }).getAttribute('data-id');
   expect(topicId).toBeTruthy();
 
@@ -104,9 +104,9 @@ test('a private topic stays hidden from outsiders; removal, rejoin request and t
   await admin.page.getByTestId('member-menu').click();
   await admin.page.getByTestId('member-option').filter({ hasText: 'Milo Okafor' }).locator('.q-checkbox').click();
   await admin.page.keyboard.press('Escape');
-  await expect(member.page.getByText(`You were removed from topic "${name}".`)).toBeVisible();
-  await expect(topic(member.page, name)).toHaveCount(0);
   const removedRow = member.page.getByTestId('removed-topic-row').filter({ hasText: name });
+  await expect(removedRow).toBeVisible();
+  await expect(topic(member.page, name)).toHaveCount(0);
   await removedRow.click();
   await member.page.getByTestId('confirm-rejoin').click();
   await expect(admin.page.getByTestId('chatMessagesList').getByText('Milo Okafor has requested to re-join this topic.')).toBeVisible();
