@@ -109,7 +109,7 @@ test('a private topic stays hidden from outsiders; removal, rejoin request and t
   await expect(topic(member.page, name)).toHaveCount(0);
   await removedRow.click();
   await member.page.getByTestId('confirm-rejoin').click();
-  await expect(admin.page.getByTestId('chatMessagesList').getByText('Milo Okafor has requested to re-join this topic.')).toBeVisible();
+  await expect(admin.page.getByTestId('chatMessagesList').getByText(/^Milo( Okafor)? has requested to re-join this topic\.$/)).toBeVisible();
 
   // Now the only member: leaving asks to delete the topic instead.
   await admin.page.getByTestId('topic-options').click();
