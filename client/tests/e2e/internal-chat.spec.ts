@@ -123,7 +123,7 @@ test('a private topic stays hidden from outsiders; removal, rejoin request and t
   expect([...admin.errors, ...member.errors, ...outsider.errors]).toEqual([]);
 });
 
-test('with the socket down the text stays in the box; a bubble the platform never confirmed offers Retry', async ({ browser, request }) => {
+test('with the socket down the text stays in the box, and is sent and stored once the socket is back', async ({ browser, request }) => {
   test.setTimeout(SLOW_TEST_MS);
   const a = await openAs(browser, MANAGER);
   await teammate(a.page, 'Theo Marchetti').click();

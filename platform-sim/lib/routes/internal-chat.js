@@ -57,7 +57,7 @@ function internalState(sim) {
     }
   }
   // The demo history counts as read by everyone.
-  for (const u of s.users) for (const c of chat.messages.keys()) readsOf(chat, u.id).set(c, now);
+  for (const u of s.users) for (const [c, list] of chat.messages) readsOf(chat, u.id).set(c, Math.max(...list.map((m) => m.d)));
   return chat;
 }
 
