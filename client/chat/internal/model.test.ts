@@ -1,5 +1,6 @@
 import { createHash } from 'node:crypto';
 import { beforeEach, describe, expect, it } from 'vitest';
+import type { Gvars } from '../../core/stores/gvars';
 import {
   REMOVED_MAX_AGE_MS,
   canUserViewChannel,
@@ -87,7 +88,7 @@ describe('administrator test', () => {
     [{ R: ['c', 'ct'], role: 'agent' }, false],
     [{ su: 'yes' }, false],
     [{}, false],
-  ])('%j → %s', (g, want) => expect(isAdministrator(g)).toBe(want));
+  ])('%j → %s', (g, want) => expect(isAdministrator(g as Gvars)).toBe(want));
 });
 
 describe('who may see a row', () => {
