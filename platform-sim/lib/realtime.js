@@ -187,6 +187,12 @@ function createRealtime(server, sim) {
       return;
     }
 
+    // Internal-chat messages are stored and reach only the topic's members or the peer.
+    if (frame.oc === 'it' && sim.internalFrame && !kind && (frame.b !== undefined || frame.me !== undefined)) {
+      sim.internalFrame(client, frame);
+      return;
+    }
+
     // Relay: the sender is who the session says, whatever the frame claims.
     const out = { ...frame, f: client.uid, os: client.os };
     if (out.s !== client.uid && out.s !== userEmail(client.uid)) out.s = client.uid;

@@ -46,7 +46,7 @@ describe('conversation list', () => {
       assert.deepEqual(ai.map((r) => [r.c, r.u]), [['ai', tokens[e].uid]], e);
     }
     const internal = await rows(AGENT, '/proc2/chat?a=listchat&lf=100&l=100&p=1&c=it');
-    assert.deepEqual(internal.map((r) => r.n), ['General'], 'the private topic is not listed for an agent');
+    assert.deepEqual(internal.filter((r) => r.t === 'i').map((r) => r.n), ['General'], 'the private topic is not listed for an agent');
     assert.equal((await get(ADMIN, '/proc2/chat?a=listchat&p=0')).status, 400);
   });
 

@@ -122,7 +122,10 @@ function register(router, sim) {
       }
     }
     list.splice(list.indexOf(group), 1);
-    sim.realtime.send(s.org.id, '#all#', { type: 'channel_deleted', a: 'channel_deleted', c: id, id, n: group.n, os: s.org.id });
+    const deleted = { type: 'channel_deleted', a: 'channel_deleted', c: id, id, n: group.n, os: s.org.id, by: user.id, by_name: user.name };
+    // A private topic's name is told only to those who could see it.
+    if (topic && group.private) sim.realtime.sendToUsers(s.org.id, s.users.filter((u) => group.members.includes(u.id) || isAdmin(u)).map((u) => u.id), deleted);
+    else sim.realtime.send(s.org.id, '#all#', deleted);
     return { ok: true };
   });
 }

@@ -14,12 +14,12 @@ const BG_MODES = new Set(['auto', 'dark', 'light']);
 function groupsMap(state, user) {
   const d = {};
   for (const b of state.inboxes) {
-    d[b.id] = { id: b.id, t: 'i', n: b.n, c: b.c, gr: b.members.slice(), private: b.private, desc: b.desc };
+    d[b.id] = { id: b.id, t: 'i', n: b.n, c: b.c, gr: b.members.slice(), private: b.private, desc: b.desc, topic: false };
   }
   // Private topics are listed only for their members and administrators.
   for (const t of state.topics) {
     if (t.private && !t.members.includes(user.id) && !isAdmin(user)) continue;
-    d[t.id] = { id: t.id, t: 'i', n: t.n, c: t.c, gr: t.members.slice(), private: t.private, desc: t.desc, topic: true };
+    d[t.id] = { id: t.id, t: 'i', n: t.n, c: t.c, gr: t.members.slice(), private: t.private, desc: t.desc, topic: true, creator: t.creator || '' };
   }
   for (const u of state.users) {
     d[u.id] = { id: u.id, t: 'u', n: u.name, e: u.email, iga: accessibleGroupIds(state, u.id) };
