@@ -37,6 +37,8 @@ describe('the journal', () => {
     platform();
     mount({ contactId: K });
     await settle();
+    // The list draws the notes in view once it has measured itself.
+    await vi.waitFor(() => expect(byTestId('journal-note-2')).not.toBeNull());
     const own = byTestId('journal-note-1')!;
     const other = byTestId('journal-note-2')!;
     expect(byTestId('note-content', own)!.textContent!.trim()).toBe(`${'x'.repeat(400)}...`);
