@@ -44,6 +44,7 @@ describe('the scan of a conversation', () => {
 
   it('prefers the contact record over the row, and ignores a row name that is only a number', () => {
     expect(knownContact(SMS_ROW)).toEqual({ p: '14155550199' });
+    expect(knownContact(SMS_ROW, { n: '+14155550199', p: '+14155550199' })).toEqual({ p: '+14155550199' });
     expect(knownContact(SMS_ROW, { f: 'Ana', l: 'Ruiz', e: 'a@x.test', p: '+14155550100', o: 'Acme Co' })).toEqual({ f: 'Ana', l: 'Ruiz', e: 'a@x.test', p: '+14155550100', o: 'Acme Co' });
   });
 });

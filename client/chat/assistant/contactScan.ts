@@ -18,8 +18,9 @@ const looksLikeHandle = (name: string) => !name || /^[+\d\s().-]+$/.test(name) |
 
 /**
  * The contact as the conversation knows it: the contact record's fields where
- * it has them, else the row's name (unless it is only a number or address) and
- * the customer's handle as phone or e-mail.
+ * it has them, else the row's, and the customer's handle as phone or e-mail.
+ * A name that is only a number or an address (a contact made from a message
+ * is named by its handle) is no known name.
  */
 export function knownContact(row: ConversationRow | null | undefined, contact?: Contact | null): Contact {
   const c = contact ?? {};
@@ -28,7 +29,7 @@ export function knownContact(row: ConversationRow | null | undefined, contact?: 
   const known: Contact = {};
   const f = text(c.f) || text(c.first_name);
   const l = text(c.l) || text(c.last_name);
-  const n = text(c.n) || text(c.name) || (looksLikeHandle(rowName) ? '' : rowName);
+  const n = [text(c.n).trim(), text(c.name).trim(), rowName].find((v) => !looksLikeHandle(v)) ?? '';
   if (f) known.f = f;
   if (l) known.l = l;
   if (n) known.n = n;
