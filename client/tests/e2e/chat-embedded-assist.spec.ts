@@ -25,7 +25,7 @@ test('polishing streams into reply cards, "Stop" closes a slow stream, and a PDF
   await page.getByTestId('menu-polish').click();
   const cards = page.getByTestId('ai-reply-card');
   await expect(cards).toHaveCount(2);
-  await expect(cards.first().getByTestId('ai-reply-text')).toHaveText('Sure i will send it tomorow.');
+  await expect(cards.first().getByTestId('ai-reply-text')).toHaveText('Sure I will send it tomorow.');
 
   // A slow one, stopped after its first words: the platform sees the stream closed.
   await sim(request, '/__sim/assistant', { chunkDelayMs: 400 });
