@@ -106,3 +106,25 @@ export function splitAnswer(answer: string): AnswerPart[] {
   if (at < s.length) parts.push({ kind: 'text', text: s.slice(at) });
   return parts.filter((p) => p.text.trim() !== '');
 }
+
+/**
+ * A text still streaming, cut after its last paragraph break outside a code
+ * fence: the part before it no longer changes, so it is drawn once (rendered
+ * Markdown is cached) and only the rest is drawn again as chunks arrive.
+ * Either part may be empty.
+ */
+export function settledAndTail(text: string): [string, string] {
+  let fenced = false;
+  let cut = 0;
+  let at = 0;
+  let prevBlank = false;
+  for (const line of text.split('\n')) {
+    const blank = line.trim() === '';
+    // A non-blank line after a blank one outside a fence starts a new block: everything before it is settled.
+    if (!fenced && !blank && prevBlank && at > 0) cut = at;
+    if (/^\s*(```|~~~)/.test(line)) fenced = !fenced;
+    prevBlank = blank && !fenced;
+    at += line.length + 1;
+  }
+  return [text.slice(0, cut), text.slice(cut)];
+}
