@@ -106,9 +106,22 @@ function register(router, sim) {
     if (failure) return failure.dropped ? undefined : failure;
     const body = await ctx.body();
     const fields = {};
+    // "&h=<conversation id>": the contact of a conversation that has none yet,
+    // made from the customer's handle (and name, when it is one); the
+    // conversation then names it.
+    const row = text(ctx.query.h) ? sim.state.conversations.get(text(ctx.query.h)) : null;
+    if (text(ctx.query.h) && !row) throw httpError(404, 'no such conversation');
+    if (row) {
+      const handle = text(row.tc);
+      if (handle.includes('@')) fields.e = handle;
+      else if (/^\+?[\d\s().-]{7,}$/.test(handle)) fields.p = handle;
+      const [f, ...l] = text(row.n).split(/\s+/);
+      if (f && !/^[+\d\s().-]+$/.test(text(row.n)) && !text(row.n).includes('@')) Object.assign(fields, { f, l: l.join(' ') });
+    }
     for (const k of CREATE_FIELDS) if (text(body[k]) !== '' || (Array.isArray(body[k]) && body[k].length)) fields[k] = body[k];
     if (!['f', 'l', 'e', 'p', 'cp'].some((k) => fields[k] !== undefined)) return { ok: false, msg: 'A contact needs a name, e-mail, phone or company' };
     const c = create(user, fields);
+    if (row) row.x = c.id;
     return { ok: true, nc: { ...c, i: c.id }, id: c.id, i: c.id };
   });
 
