@@ -108,23 +108,30 @@ export function splitAnswer(answer: string): AnswerPart[] {
 }
 
 /**
- * A text still streaming, cut after its last paragraph break outside a code
- * fence: the part before it no longer changes, so it is drawn once (rendered
- * Markdown is cached) and only the rest is drawn again as chunks arrive.
- * Either part may be empty.
+ * A text still streaming, cut into its blocks: a non-blank line after a blank
+ * one outside a code fence starts a new block. Settled blocks no longer
+ * change, so each is drawn once (rendered Markdown is cached) and only the
+ * last, growing one is drawn again as chunks arrive. The pieces join back to
+ * the text.
  */
-export function settledAndTail(text: string): [string, string] {
+export function streamingBlocks(text: string): string[] {
+  const cuts: number[] = [];
   let fenced = false;
-  let cut = 0;
   let at = 0;
   let prevBlank = false;
   for (const line of text.split('\n')) {
     const blank = line.trim() === '';
-    // A non-blank line after a blank one outside a fence starts a new block: everything before it is settled.
-    if (!fenced && !blank && prevBlank && at > 0) cut = at;
+    if (!fenced && !blank && prevBlank && at > 0) cuts.push(at);
     if (/^\s*(```|~~~)/.test(line)) fenced = !fenced;
     prevBlank = blank && !fenced;
     at += line.length + 1;
   }
-  return [text.slice(0, cut), text.slice(cut)];
+  const pieces: string[] = [];
+  let from = 0;
+  for (const cut of cuts) {
+    pieces.push(text.slice(from, cut));
+    from = cut;
+  }
+  pieces.push(text.slice(from));
+  return pieces;
 }
