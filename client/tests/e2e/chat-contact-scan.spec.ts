@@ -11,7 +11,7 @@ test.beforeEach(({}, info) => {
   test.setTimeout(SLOW_TEST_MS);
 });
 
-test('the demo customer who gave her details gets the banner; a new message with details raises it live; dismissed, it stays hidden; the assistant extraction opens the review', async ({ page, request }) => {
+test('the demo customer who gave her details gets the banner; a new message with details raises it live; dismissed, it stays hidden; the assistant extraction opens the review', async ({ page, request }, info) => {
   const errors = pageErrors(page);
   const banner = page.getByTestId('contact-details-banner');
 
@@ -26,6 +26,7 @@ test('the demo customer who gave her details gets the banner; a new message with
   await expect(banner).toContainText('New Contact Details Detected');
   await expect(page.getByTestId('contact-details-match')).toHaveText('98% match');
   await expect(page.getByTestId('contact-details-summary')).toHaveText('Maria Lopez • maria.lopez@brightsmile.example • (415) 555-4188');
+  await page.screenshot({ path: info.outputPath('banner.png') });
   // Reviewed and applied: a contact is made for the conversation with the accepted details.
   await page.getByTestId('contact-details-review').click();
   const dialog = page.getByRole('dialog');
