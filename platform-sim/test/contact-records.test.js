@@ -67,6 +67,18 @@ describe('contact records', () => {
     assert.ok(empty.body.msg);
   });
 
+  test('create from a conversation takes its handle, and the conversation then names the contact', async () => {
+    const rows = [...sim.sim.state.conversations.values()];
+    const sms = rows.find((r) => r.c === 'tw' && String(r.x).startsWith('t-'));
+    const nc = (h) => sim.json(`/proc2/contacts?a=nc&h=${h}`, { method: 'POST', headers: { ...headers(), 'content-type': 'application/json' }, body: '{}' });
+    const r = await nc(sms.id);
+    assert.equal(r.body.ok, true);
+    const c = (await sim.json(`/__sim/contact?id=${r.body.nc.i}`)).body.contact;
+    assert.deepEqual([c.p, c.n], [sms.tc, 'No name']);
+    assert.equal(sim.sim.state.conversations.get(sms.id).x, c.id);
+    assert.equal((await nc('ffffffffffffffffffffffff')).status, 404);
+  });
+
   test('the fail control refuses, errors or drops the next writes, then writes go through again', async () => {
     const id = contacts()[0].id;
     await sim.control('fail-contact-writes', { count: 1 });

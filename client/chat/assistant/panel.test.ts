@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { channelLabel, panelChatContext, polishPrompt, polishTitle, splitAnswer } from './panel';
+import { channelLabel, panelChatContext, polishPrompt, polishTitle, splitAnswer, streamingBlocks } from './panel';
 
 describe('splitAnswer', () => {
   it.each([
@@ -54,5 +54,19 @@ describe('panel requests', () => {
     ['tw', 'Internal Team Chat', 'Internal Team Chat'],
   ])('names channel %s', (code, internal, expected) => {
     expect(channelLabel(code, internal)).toBe(expected);
+  });
+});
+
+describe('streamingBlocks', () => {
+  it.each<[string, string, string[]]>([
+    ['one growing paragraph', 'Hello there, the appoint', ['Hello there, the appoint']],
+    ['a block per paragraph', 'First para.\n\nSecond.\n\nThird one grow', ['First para.\n\n', 'Second.\n\n', 'Third one grow']],
+    ['a blank line just arrived: no new block yet', 'First para.\n\n', ['First para.\n\n']],
+    ['blank lines inside a code fence do not cut', 'Intro\n\n```\ncode\n\nmore code', ['Intro\n\n', '```\ncode\n\nmore code']],
+    ['after the fence closes, cutting resumes', '```\na\n\nb\n```\n\nAfter', ['```\na\n\nb\n```\n\n', 'After']],
+  ])('%s', (_, text, expected) => {
+    const got = streamingBlocks(text);
+    expect(got).toEqual(expected);
+    expect(got.join('')).toBe(text);
   });
 });

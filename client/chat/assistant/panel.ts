@@ -106,3 +106,32 @@ export function splitAnswer(answer: string): AnswerPart[] {
   if (at < s.length) parts.push({ kind: 'text', text: s.slice(at) });
   return parts.filter((p) => p.text.trim() !== '');
 }
+
+/**
+ * A text still streaming, cut into its blocks: a non-blank line after a blank
+ * one outside a code fence starts a new block. Settled blocks no longer
+ * change, so each is drawn once (rendered Markdown is cached) and only the
+ * last, growing one is drawn again as chunks arrive. The pieces join back to
+ * the text.
+ */
+export function streamingBlocks(text: string): string[] {
+  const cuts: number[] = [];
+  let fenced = false;
+  let at = 0;
+  let prevBlank = false;
+  for (const line of text.split('\n')) {
+    const blank = line.trim() === '';
+    if (!fenced && !blank && prevBlank && at > 0) cuts.push(at);
+    if (/^\s*(```|~~~)/.test(line)) fenced = !fenced;
+    prevBlank = blank && !fenced;
+    at += line.length + 1;
+  }
+  const pieces: string[] = [];
+  let from = 0;
+  for (const cut of cuts) {
+    pieces.push(text.slice(from, cut));
+    from = cut;
+  }
+  pieces.push(text.slice(from));
+  return pieces;
+}

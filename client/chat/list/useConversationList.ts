@@ -225,6 +225,20 @@ export function useConversationList(env: ListEnv) {
     }, KEEP_HEAD_MS);
   });
 
+  /**
+   * Smart replies made for a conversation's newest message: kept on its row
+   * (the row-level cache) and the row written to the device at once, so a
+   * reload that starts from the device shows them without asking again.
+   */
+  function cacheSuggestions(chatId: string, suggestions: readonly unknown[], lastMessageDate: number): void {
+    const row = loader.byId(chatId) ?? visibleRowFor(chatId);
+    if (!row) return;
+    if (row.ai_suggestions !== suggestions || row.ai_suggestions_d !== lastMessageDate) row.ai_suggestions_timestamp = Date.now();
+    row.ai_suggestions = suggestions.slice(0, 2);
+    row.ai_suggestions_d = lastMessageDate;
+    void env.storage.saveCachedChats([row], env.orgId());
+  }
+
   function stop(): void {
     if (firstLoadTimer !== undefined) clearTimeout(firstLoadTimer);
     if (keepTimer !== undefined) clearTimeout(keepTimer);
@@ -418,6 +432,7 @@ export function useConversationList(env: ListEnv) {
     resetAllFilters,
     onSearchResults,
     onSearchClear,
+    cacheSuggestions,
     visibleRowFor,
   };
 }
