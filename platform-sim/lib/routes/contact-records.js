@@ -107,30 +107,20 @@ function register(router, sim) {
     if (failure) return failure.dropped ? undefined : failure;
     const body = await ctx.body();
     const fields = {};
-    // "&h=<conversation id>": the contact of a conversation that has none yet,
-    // made from the customer's handle (and name, when it is one); the
-    // conversation then names it.
-    const row = text(ctx.query.h) ? sim.state.conversations.get(text(ctx.query.h)) : null;
-    if (text(ctx.query.h) && !row) throw httpError(404, 'no such conversation');
-    if (row) {
-      const handle = text(row.tc);
-      if (handle.includes('@')) fields.e = handle;
-      else if (/^\+?[\d\s().-]{7,}$/.test(handle)) fields.p = handle;
-      const [f, ...l] = text(row.n).split(/\s+/);
-      if (f && !/^[+\d\s().-]+$/.test(text(row.n)) && !text(row.n).includes('@')) Object.assign(fields, { f, l: l.join(' ') });
-    }
     for (const k of CREATE_FIELDS) if (text(body[k]) !== '' || (Array.isArray(body[k]) && body[k].length)) fields[k] = body[k];
     // "&h=<conversation id>": a contact made from a conversation takes the
     // customer's name and handle where the body has none, and becomes its contact.
     const row = text(ctx.query.h) ? sim.state.conversations.get(text(ctx.query.h)) : null;
     if (text(ctx.query.h) && !row) throw httpError(404, 'no such conversation');
     if (row) {
-      const [first, ...rest] = text(row.n).split(/\s+/);
+      // A row named by its number or address has no known name.
+      const name = text(row.n);
+      const [first, ...rest] = /^[+\d\s().-]+$/.test(name) || name.includes('@') ? [] : name.split(/\s+/);
       if (fields.f === undefined && first) fields.f = first;
       if (fields.l === undefined && rest.length) fields.l = rest.join(' ');
       const tc = text(row.tc);
       if (tc.includes('@') && fields.e === undefined) fields.e = tc;
-      else if (/^\+?\d{7,15}$/.test(tc) && fields.p === undefined) fields.p = tc;
+      else if (/^\+?[\d\s().-]{7,}$/.test(tc) && fields.p === undefined) fields.p = tc;
     }
     if (!['f', 'l', 'e', 'p', 'cp'].some((k) => fields[k] !== undefined)) return { ok: false, msg: 'A contact needs a name, e-mail, phone or company' };
     const c = create(user, fields);
