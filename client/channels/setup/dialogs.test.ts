@@ -153,7 +153,6 @@ describe('set-up dialogs', () => {
     { request: { dialog: 'sms' }, testId: 'sms-setup', title: 'SMS & MMS Channel Setup', tab: null },
     { request: { dialog: 'voice' }, testId: 'voice-agent-setup', title: 'Voice Agent Studio', tab: 'config' },
     { request: { dialog: 'voice', callId: 'call-9' }, testId: 'voice-agent-setup', title: 'Voice Agent Studio', tab: 'conversations' },
-    { request: { dialog: 'signal' }, testId: 'signal-setup', title: 'Connect Signal Messenger', tab: null },
     { request: { dialog: 'rcs' }, testId: 'rcs-setup', title: 'Connect RCS Business Messaging', tab: null },
     { request: { dialog: 'whatsapp' }, testId: 'whatsapp-setup', title: 'Add WhatsApp Business Channel', tab: null },
     { request: { dialog: 'webchat' }, testId: 'webchat-setup', title: 'Web Chat Studio', tab: null },
@@ -183,7 +182,7 @@ describe('set-up dialogs', () => {
   );
 
   it('takes the number and inbox of the channel it was started for', async () => {
-    mountHost({ dialog: 'signal', channel: { id: 'c1', c: 'tw', oc: '14155550101', g: 'i-support' } });
+    mountHost({ dialog: 'whatsapp', channel: { id: 'c1', c: 'tw', oc: '14155550101', g: 'i-support' } });
     await settle();
     expect(text('setup-subject')).toBe('Number: +1 (415) 555-0101');
     expect(chosenInbox()).toBe('Support');
