@@ -153,7 +153,6 @@ describe('set-up dialogs', () => {
     { request: { dialog: 'sms' }, testId: 'sms-setup', title: 'SMS & MMS Channel Setup', tab: null },
     { request: { dialog: 'voice' }, testId: 'voice-agent-setup', title: 'Voice Agent Studio', tab: 'config' },
     { request: { dialog: 'voice', callId: 'call-9' }, testId: 'voice-agent-setup', title: 'Voice Agent Studio', tab: 'conversations' },
-    { request: { dialog: 'rcs' }, testId: 'rcs-setup', title: 'Connect RCS Business Messaging', tab: null },
     { request: { dialog: 'whatsapp' }, testId: 'whatsapp-setup', title: 'Add WhatsApp Business Channel', tab: null },
     { request: { dialog: 'webchat' }, testId: 'webchat-setup', title: 'Web Chat Studio', tab: null },
     { request: { dialog: 'webchat', channel: { id: 'w1', n: 'Site chat' } }, testId: 'webchat-setup', title: 'Edit Web Chat Widget', tab: null },
@@ -189,7 +188,7 @@ describe('set-up dialogs', () => {
   });
 
   it('prefers the given phone, and falls back to "Main" when the channel\'s inbox is not offered', async () => {
-    mountHost({ dialog: 'rcs', phone: '4155550199', channel: { oc: '4155550101', g: 'gone' } });
+    mountHost({ dialog: 'whatsapp', phone: '4155550199', channel: { oc: '4155550101', g: 'gone' } });
     await settle();
     expect(text('setup-subject')).toBe('Number: (415) 555-0199');
     expect(chosenInbox()).toBe('Main');

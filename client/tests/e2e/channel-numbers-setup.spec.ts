@@ -97,4 +97,33 @@ test.describe.serial('Signal and RCS set-up (live)', () => {
     await dialog.getByTestId('signal-finish').click();
     await expect(row(page, 'Signal (0166)')).toBeVisible();
   });
+
+  test('"+ RCS" preselects the number, refuses a script address, and the submitted brand shows the review banner', async ({ request }) => {
+    await row(page, 'Main SMS line').getByTestId('channel-chip-rcs').click();
+    const dialog = page.getByTestId('rcs-setup');
+    await expect(dialog.getByTestId('rcs-select')).toHaveValue('+1 (415) 555-0100 · Main SMS line');
+    await expect(dialog.getByTestId('rcs-name')).toHaveValue('RCS (0100)');
+    await dialog.getByTestId('rcs-next').click();
+    await expect(dialog.getByTestId('rcs-website')).toHaveValue('https://harbourpine.example');
+    await expect(dialog.getByTestId('rcs-privacy')).toHaveValue('https://harbourpine.example/privacy');
+    await dialog.getByTestId('rcs-website').fill('javascript:alert(document.cookie)');
+    await expect(dialog.getByTestId('rcs-problem')).toHaveText('Website and privacy policy addresses must start with http:// or https://.');
+    await expect(dialog.getByTestId('rcs-next')).toBeDisabled();
+    await expect(dialog.getByTestId('rcs-preview-website')).toHaveCount(0);
+    await dialog.getByTestId('rcs-website').fill('harbourpine.example:8443');
+    await dialog.getByRole('radio', { name: '#00897b' }).click();
+    await dialog.getByTestId('rcs-next').click();
+    await expect(dialog.getByTestId('rcs-submit')).toBeDisabled();
+    await dialog.getByTestId('rcs-consent').click();
+    await dialog.getByTestId('rcs-submit').click();
+    await expect(
+      page.getByText('RCS Channel "RCS (0100)" submitted for carrier verification (Status: REVIEWING). Outbound messages route safely via SMS fallback until carrier review completes.'),
+    ).toBeVisible();
+    await expect(dialog).toHaveCount(0);
+    await expect(page.getByTestId('banner-rcs')).toContainText('RCS (0100)');
+    await expect(row(page, 'Main SMS line').getByTestId('channel-chip-rcs')).toHaveText(/RCS Pending/);
+    const made = (await platformChannels(request)).find((c) => c.n === 'RCS (0100)')!;
+    expect({ c: made.c, oc: made.oc, st: made.st }).toEqual({ c: 'rcs', oc: '14155550100', st: 'Reviewing' });
+    expect(made.rcs_config).toMatchObject({ brand_status: 'REVIEWING', website: 'https://harbourpine.example', privacy_url: 'https://harbourpine.example/privacy', color: '#00897b' });
+  });
 });
