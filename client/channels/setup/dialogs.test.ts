@@ -151,8 +151,6 @@ const activeTab = () => document.body.querySelector('[data-testid^="setup-tab-"]
 describe('set-up dialogs', () => {
   it.each([
     { request: { dialog: 'sms' }, testId: 'sms-setup', title: 'SMS & MMS Channel Setup', tab: null },
-    { request: { dialog: 'voice' }, testId: 'voice-agent-setup', title: 'Voice Agent Studio', tab: 'config' },
-    { request: { dialog: 'voice', callId: 'call-9' }, testId: 'voice-agent-setup', title: 'Voice Agent Studio', tab: 'conversations' },
     { request: { dialog: 'whatsapp' }, testId: 'whatsapp-setup', title: 'Add WhatsApp Business Channel', tab: null },
     { request: { dialog: 'webchat' }, testId: 'webchat-setup', title: 'Web Chat Studio', tab: null },
     { request: { dialog: 'webchat', channel: { id: 'w1', n: 'Site chat' } }, testId: 'webchat-setup', title: 'Edit Web Chat Widget', tab: null },

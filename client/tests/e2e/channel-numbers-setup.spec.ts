@@ -39,6 +39,8 @@ test.describe.serial('Signal and RCS set-up (live)', () => {
   let errors: string[];
   test.beforeAll(async ({ browser, request }, info) => {
     test.skip(info.project.name !== 'live', 'the set-ups behave the same from the bundle');
+    // Signing in on a loaded machine can take most of a minute.
+    info.setTimeout(SLOW_TEST_MS);
     await sim(request, '/__sim/up');
     await sim(request, '/__sim/reset');
     page = await browser.newPage();
@@ -60,11 +62,11 @@ test.describe.serial('Signal and RCS set-up (live)', () => {
     await expect(dialog.getByText('Auto-OTP Ready')).toBeVisible();
     await dialog.getByTestId('signal-register').click();
     await expect(dialog.getByTestId('signal-capturing')).toContainText('Quillmere is monitoring incoming SMS on your number for the Signal verification code...');
-    // The platform receives Signal's text on its own number a few seconds later; the dialog picks it up.
-    await expect(dialog.getByTestId('signal-profile')).toBeVisible();
     const code = await signalCode(request, '14155550100');
     expect(code).toMatch(/^\d{6}$/);
+    // The platform receives Signal's text on its own number a few seconds later; the dialog picks it up.
     await expect(page.getByText(`1-Click Auto-Intercepted OTP: ${code}`)).toBeVisible();
+    await expect(dialog.getByTestId('signal-profile')).toBeVisible();
     await expect(dialog.getByTestId('signal-name')).toHaveValue('Signal (0100)');
     await dialog.getByTestId('signal-pin-toggle').click();
     const pin = await dialog.getByTestId('signal-pin').inputValue();
