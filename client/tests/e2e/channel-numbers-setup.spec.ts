@@ -69,6 +69,7 @@ test.describe.serial('Signal and RCS set-up (live)', () => {
     await expect(dialog.getByTestId('signal-profile')).toBeVisible();
     await expect(dialog.getByTestId('signal-name')).toHaveValue('Signal (0100)');
     await dialog.getByTestId('signal-pin-toggle').click();
+    await page.screenshot({ path: test.info().outputPath('signal-profile.png') });
     const pin = await dialog.getByTestId('signal-pin').inputValue();
     expect(pin).toMatch(/^[1-9]\d{5}$/);
     await dialog.getByTestId('signal-finish').click();
@@ -114,6 +115,7 @@ test.describe.serial('Signal and RCS set-up (live)', () => {
     await expect(dialog.getByTestId('rcs-preview-website')).toHaveCount(0);
     await dialog.getByTestId('rcs-website').fill('harbourpine.example:8443');
     await dialog.getByRole('radio', { name: '#00897b' }).click();
+    await page.screenshot({ path: test.info().outputPath('rcs-brand.png') });
     await dialog.getByTestId('rcs-next').click();
     await expect(dialog.getByTestId('rcs-submit')).toBeDisabled();
     await dialog.getByTestId('rcs-consent').click();

@@ -56,6 +56,7 @@ test.describe.serial('voice agent studio (live)', () => {
     await studio.getByTestId('va-link-org').click();
     await expect(page.getByText('Connected +1 (415) 555-0100 to Appointment Scheduler!')).toBeVisible();
     await expect(studio.getByTestId('va-linked-row')).toContainText('Routing Active');
+    await page.screenshot({ path: test.info().outputPath('voice-deployment.png') });
     await studio.getByTestId('va-close').click();
     await expect(row(page, 'Main SMS line').getByTestId('channel-chip-va')).toHaveText(/Voice Agent Active/);
 
@@ -71,6 +72,7 @@ test.describe.serial('voice agent studio (live)', () => {
     await expect(detail).toContainText('+1 650 555 0142');
     await expect(detail.getByTestId('va-call-audio')).toHaveAttribute('src', /voice-note\.wav$/);
     await expect(detail.getByTestId('va-call-time')).toHaveText('0:00');
+    await page.screenshot({ path: test.info().outputPath('voice-call.png') });
     await studio.getByTestId('setup-tab-insights').click();
     await expect(studio.getByTestId('va-insights')).toContainText('1:35');
     await studio.getByTestId('va-close').click();
