@@ -4,7 +4,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defineComponent, h, ref } from 'vue';
 import { createPinia, type Pinia } from 'pinia';
-import { byTestId, clickText, mountComponent, notices, settle, unmountAll } from '../../../tests/unit/mountComponent';
+import { byTestId, clickText, mountComponent, notices, settle, typeInto, unmountAll } from '../../../tests/unit/mountComponent';
 import ChannelSetupHost from '../ChannelSetupHost.vue';
 import type { SetupRequest } from '../requests';
 
@@ -122,5 +122,29 @@ describe('voice agent studio', () => {
     expect(byTestId('va-call-detail')?.textContent).toContain('<img src=x onerror=alert(1)>');
     expect(document.body.querySelector('img[src="x"]')).toBeNull();
     expect(sent.some((s) => s.action === 'vacalldetail')).toBe(false);
+  });
+
+  it('a carrier account link sends its credentials once and shows the token only masked, never on the console', async () => {
+    const lines: string[] = [];
+    for (const m of ['log', 'warn', 'error', 'info', 'debug'] as const) vi.spyOn(console, m).mockImplementation((...a: unknown[]) => void lines.push(a.map(String).join(' ')));
+    routes.vasave = () => ({ ok: true, id: 'va1', agent_id: 'ag1', channel: { id: 'va1' } });
+    mountStudio({ dialog: 'voice', channel: AGENT, tab: 'deployment' });
+    await settle();
+    byTestId('va-link-tab-custom')!.click();
+    await settle();
+    clickText('Carrier Account');
+    await settle();
+    typeInto('va-link-sid', 'AC42');
+    typeInto('va-link-token', 'tok-very-secret-7788');
+    typeInto('va-link-custom-phone', '(650) 555-0123');
+    await settle();
+    byTestId('va-link-custom')!.click();
+    await settle();
+    expect(saves()[0].body).toMatchObject({ phone: '6505550123', phone_provider: 'custom', carrier_account: { account_sid: 'AC42', auth_token: 'tok-very-secret-7788', allow_sms: false } });
+    expect(byTestId('va-carrier')?.textContent?.trim()).toBe('AC42 · ••••7788');
+    expect(byTestId('va-deployment')?.textContent).not.toContain('tok-very-secret');
+    expect(notices()).toContain('Connected +1 (650) 555-0123 to Front <b>desk</b>!');
+    expect(lines.join('\n')).not.toContain('tok-very-secret');
+    vi.restoreAllMocks();
   });
 });

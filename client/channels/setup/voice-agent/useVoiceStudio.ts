@@ -11,6 +11,7 @@ import {
   applyTemplate,
   configFromChannel,
   formatAgentNumber,
+  maskSecret,
   newAgentConfig,
   providerForKind,
   readCall,
@@ -60,6 +61,8 @@ export function useVoiceStudio(env: StudioEnv) {
   const copilotReady = ref(false);
   const copilot = ref<CopilotLine[]>([]);
   const improving = ref(false);
+  /** The carrier account of the linked number as it may be shown: SID and the token's last four characters. */
+  const carrierShown = ref('');
 
   async function getAnswer(url: string, init?: RequestInit): Promise<PlatformAnswer | null> {
     return readAnswer(await env.fetch(url, init ?? { headers: { Accept: 'application/json' } }));
@@ -118,6 +121,7 @@ export function useVoiceStudio(env: StudioEnv) {
   async function open(channel: ChannelRow | null | undefined, firstInbox: string, initialCallId = ''): Promise<void> {
     shownCall.value = null;
     lastSaved.value = '';
+    carrierShown.value = '';
     copilot.value = [{ role: 'assistant', content: COPILOT_GREETING }];
     copilotReady.value = false;
     if (channel) {
@@ -220,6 +224,7 @@ export function useVoiceStudio(env: StudioEnv) {
       Object.assign(config, before);
       return null;
     }
+    carrierShown.value = extra.carrier_account ? `${extra.carrier_account.account_sid} · ${maskSecret(extra.carrier_account.auth_token)}` : '';
     env.notify('positive', 'Connected {number} to {name}!', { number: formatAgentNumber(phone), name: config.name });
     return saved;
   }
@@ -233,11 +238,12 @@ export function useVoiceStudio(env: StudioEnv) {
     config.phone_provider = '';
     const saved = await save({}, true);
     if (!saved) Object.assign(config, before);
+    else carrierShown.value = '';
     return saved;
   }
 
   return {
-    config, templates, calls, callsLoading, shownCall, saving, lastSaved, copilot, copilotOpen, copilotBusy, copilotReady, improving,
+    config, carrierShown, templates, calls, callsLoading, shownCall, saving, lastSaved, copilot, copilotOpen, copilotBusy, copilotReady, improving,
     open, loadTemplates, applyRoleTemplate, loadCalls, showCall, askCopilot, chooseTemplateCard, improve, guardrail, save, link, linkOrgNumber, unlink,
   };
 }
