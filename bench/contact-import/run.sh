@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Bundles the export and scan code with the measuring script and runs it in Node.
+# Contact import and export benchmarks: export and duplicate scan of 50 000
+# contacts (the code bundled with its measuring script and run in Node), then
+# choosing a 100 MB CSV in the real import wizard in Chromium.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 (cd "$here/../../client" && npx rolldown "$here/measure.ts" --format esm --platform node --file "$out/measure.mjs" >/dev/null)
 node "$out/measure.mjs"
+cd "$here/../.."
+node bench/contact-import/intake.mjs

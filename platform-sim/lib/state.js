@@ -127,8 +127,8 @@ function findOrCreateConversation(state, { channel, handle, name }) {
     u: '',
     s: '',
     tags: [],
-    lang: 'en',
   };
+  // No `lang` yet: the language is known once the assistant has detected it.
   state.conversations.set(row.id, row);
   state.messages.set(row.id, []);
   return { row, created: true };

@@ -47,6 +47,16 @@ describe('assistant endpoints', () => {
     }
   });
 
+  test('a new conversation has no language until detection names it, which the conversation keeps', async () => {
+    const { conversation } = (await sim.control('inbound', { channel: 'tw', handle: '+14155550190', text: 'hola gracias' })).body;
+    assert.equal(conversation.lang, undefined);
+    const a = await ask({ action: 'chat_detect_language', prompt: 'hola gracias', chat_id: conversation.id, message_id: 'm1' });
+    assert.equal(a.result.lang, 'es');
+    const list = await (await sim.fetch('/proc2/chat?a=listchat&lf=50&l=100&p=1&ds=1', { headers: { 'x-session-token': token } })).json();
+    assert.equal(list.result.find((r) => r.id === conversation.id).lang, 'es');
+    assert.equal((await ask({ action: 'chat_detect_language', prompt: 'hola', chat_id: 'no-such-chat' })).ok, true);
+  });
+
   test('refuses an unknown action and an anonymous caller with ok false', async () => {
     const res = await post('/proc2/ai', { action: 'make_coffee' });
     assert.equal(res.status, 400);

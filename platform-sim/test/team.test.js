@@ -1,6 +1,7 @@
 'use strict';
 const { test, describe, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
+const crypto = require('node:crypto');
 const { startSim } = require('../test-support/helpers');
 
 const ADMIN = 'admin@demo.quillmere.test';
@@ -158,6 +159,26 @@ describe('team', () => {
     assert.equal(sim.sim.state.inboxes.some((b) => b.members.includes(theo.id)), false);
     assert.equal((await get(THEO, '/proc2/process?a=r&aa=u')).status, 401);
     assert.equal((await get(ADMIN, `/proc2/users?a=d&i=${theo.id}`)).status, 404);
+  });
+
+  test('a deactivated member is signed out and cannot sign in until reactivated', async () => {
+    const theo = (await members()).find((m) => m.e === THEO);
+    const signIn = () =>
+      sim.json('/api/signinup', {
+        method: 'POST',
+        headers: { 'content-type': 'application/json' },
+        body: JSON.stringify({ a: 'signin', e: THEO, la: 'en', p: 'demo-agent-2', p3: crypto.createHash('sha512').update(THEO + 'demo-agent-2QUILLMERE').digest('hex') }),
+      });
+    const edit = (active) => post(ADMIN, memberFields({ _id: theo.id, u: theo.u, nf: 'Theo', nl: 'Marchetti', e: THEO, a: String(active), r: 'c,ct,t,co', role: 'agent' }));
+    const off = (await edit(false)).body;
+    assert.equal(off.ok, true, JSON.stringify(off));
+    assert.equal((await get(THEO, '/proc2/process?a=r&aa=u')).status, 401);
+    const refused = (await signIn()).body;
+    assert.equal(refused.ok, false);
+    assert.match(refused.msg, /deactivated/);
+    assert.equal(refused.s, undefined);
+    assert.equal((await edit(true)).body.ok, true);
+    assert.equal((await signIn()).body.ok, true);
   });
 
   test('roles: stored and read back; a non-administrator may not add or change a role holding "a" or "b"', async () => {

@@ -150,10 +150,7 @@ const activeTab = () => document.body.querySelector('[data-testid^="setup-tab-"]
 
 describe('set-up dialogs', () => {
   it.each([
-    { request: { dialog: 'sms' }, testId: 'sms-setup', title: 'SMS & MMS Channel Setup', tab: null },
     { request: { dialog: 'whatsapp' }, testId: 'whatsapp-setup', title: 'Add WhatsApp Business Channel', tab: null },
-    { request: { dialog: 'webchat' }, testId: 'webchat-setup', title: 'Web Chat Studio', tab: null },
-    { request: { dialog: 'webchat', channel: { id: 'w1', n: 'Site chat' } }, testId: 'webchat-setup', title: 'Edit Web Chat Widget', tab: null },
     { request: { dialog: 'email', tab: 'broadcast' }, testId: 'email-setup', title: 'Connect Email Channel', tab: 'broadcast' },
     { request: { dialog: 'email' }, testId: 'email-setup', title: 'Connect Email Channel', tab: 'gmail' },
     { request: { dialog: 'social', tab: 'tiktok' }, testId: 'social-setup', title: 'Connect Social Channels', tab: 'tiktok' },

@@ -3,6 +3,9 @@
 
 import type { LocalAiOptions } from './request';
 
+/** The model named for detection and message translation. */
+export const LANGUAGE_MODEL = 'qwen2.5:1.5b';
+
 export interface DetectedLanguage {
   lang: string;
   confidence: number;
@@ -120,7 +123,8 @@ export async function translateShortText(input: string, source: string, target: 
     out = '';
   }
   if (!out && target === 'en') out = replaceKnownWords(input);
-  if (!out) return input;
+  // An unchanged text is not kept: the service may answer next time.
+  if (!out || out === input) return input;
   cache.set(key, out);
   return out;
 }

@@ -26,11 +26,11 @@ export const baseCode = (code: unknown): string => String(code ?? '').split(/[-_
 /**
  * Whether an inbound text is offered for translation: it carries a
  * translation into the user's language (in its `tr` map) that differs from
- * it, or its language (its own, else the conversation's) is known and is not
- * the user's.
+ * it, or its language (its own, else the conversation's, else the one
+ * detected from its text) is known and is not the user's.
  */
-export function offersTranslation(carried: string, messageLang: unknown, conversationLang: unknown, userLang: string): boolean {
+export function offersTranslation(carried: string, messageLang: unknown, conversationLang: unknown, userLang: string, detectedLang: unknown = ''): boolean {
   if (carried) return true;
-  const known = baseCode(messageLang) || baseCode(conversationLang);
+  const known = baseCode(messageLang) || baseCode(conversationLang) || baseCode(detectedLang);
   return !!known && known !== baseCode(userLang);
 }

@@ -282,11 +282,38 @@ export function defuseFormula(v: string): string {
   return v;
 }
 
-const csvCell = (v: string) => '"' + defuseFormula(v).replace(/"/g, '""') + '"';
-const tsvCell = (v: string) => defuseFormula(v.replace(/[\t\r\n]/g, ' '));
+const csvCell = (v: string) => {
+  const safe = defuseFormula(v);
+  return '"' + (safe.includes('"') ? safe.replace(/"/g, '""') : safe) + '"';
+};
+const tsvCell = (v: string) => defuseFormula(/[\t\r\n]/.test(v) ? v.replace(/[\t\r\n]/g, ' ') : v);
+
+const VCARD_SPECIAL = /[\r\n\\,;]/;
 
 /** vCard 3.0 value: backslash, comma and semicolon escaped, line breaks as spaces. */
-export const vcardEscape = (v: string) => v.replace(/\r\n|\r|\n/g, ' ').replace(/[\\,;]/g, (m) => '\\' + m);
+export const vcardEscape = (v: string) =>
+  VCARD_SPECIAL.test(v) ? v.replace(/\r\n|\r|\n/g, ' ').replace(/[\\,;]/g, (m) => '\\' + m) : v;
+
+/**
+ * Collects the file's rows and hands them on joined a few hundred at a time:
+ * a Blob made of one part per row spends most of its time on the parts, and
+ * one string for the whole file is what the parts are there to avoid.
+ */
+class PartWriter {
+  readonly parts: string[] = [];
+  private rows: string[] = [];
+
+  push(row: string): void {
+    this.rows.push(row);
+    if (this.rows.length === 500) this.flush();
+  }
+
+  flush(): string[] {
+    if (this.rows.length) this.parts.push(this.rows.join(''));
+    this.rows = [];
+    return this.parts;
+  }
+}
 
 export interface ExportJob {
   contacts: readonly ContactRecord[];
@@ -299,50 +326,54 @@ export function writeParts(format: ExportFormat, job: ExportJob): string[] {
   const names = tagNameIndex(job.tags);
   const keys = job.columns.map((c) => c.key);
   const labels = job.columns.map((c) => c.label);
-  const parts: string[] = [];
+  const out = new PartWriter();
   if (format === 'csv' || format === 'tsv') {
     const cell = format === 'csv' ? csvCell : tsvCell;
-    parts.push(BOM + labels.map(cell).join(format === 'csv' ? ',' : '\t'));
     const sep = format === 'csv' ? ',' : '\t';
-    for (const c of job.contacts) parts.push(CRLF + keys.map((k) => cell(cellValue(c, k, names))).join(sep));
-    return parts;
+    out.push(BOM + labels.map(cell).join(sep));
+    for (const c of job.contacts) {
+      let row = CRLF;
+      for (let i = 0; i < keys.length; i++) row += (i ? sep : '') + cell(cellValue(c, keys[i], names));
+      out.push(row);
+    }
+    return out.flush();
   }
   if (format === 'json') {
-    parts.push('[');
+    out.push('[');
     job.contacts.forEach((c, n) => {
       const o: Record<string, string> = {};
       keys.forEach((k, i) => (o[labels[i]] = cellValue(c, k, names)));
       const body = JSON.stringify(o, null, 2).replace(/\n/g, '\n  ');
-      parts.push((n ? ',\n  ' : '\n  ') + body);
+      out.push((n ? ',\n  ' : '\n  ') + body);
     });
-    parts.push(job.contacts.length ? '\n]' : ']');
-    return parts;
+    out.push(job.contacts.length ? '\n]' : ']');
+    return out.flush();
   }
-  job.contacts.forEach((c, n) => parts.push((n ? CRLF : '') + vcard(c, names)));
-  return parts;
+  job.contacts.forEach((c, n) => out.push((n ? CRLF : '') + vcard(c, names)));
+  return out.flush();
 }
 
 /** One contact as a vCard 3.0 card. */
 export function vcard(c: ContactRecord, names: Map<string, string>): string {
   const v = (k: string) => vcardEscape(cellValue(c, k, names));
-  const lines = ['BEGIN:VCARD', 'VERSION:3.0', 'FN:' + (v('n') || 'Contact'), 'N:' + v('l') + ';' + v('f') + ';;;'];
-  const org = v('cp');
-  if (org) lines.push('ORG:' + org);
-  const p = v('p');
-  if (p) lines.push('TEL;TYPE=CELL:' + p);
-  const p2 = v('p2');
-  if (p2) lines.push('TEL;TYPE=WORK:' + p2);
-  const e = v('e') || vcardEscape(text(c.email));
-  if (e) lines.push('EMAIL;TYPE=INTERNET:' + e);
-  const [a, city, s, z] = [v('a'), v('c'), v('s'), v('z')];
-  if (a || city || s || z) lines.push('ADR;TYPE=HOME:;;' + a + ';' + city + ';' + s + ';' + z + ';');
+  let card = 'BEGIN:VCARD' + CRLF + 'VERSION:3.0' + CRLF + 'FN:' + (v('n') || 'Contact') + CRLF + 'N:' + v('l') + ';' + v('f') + ';;;';
+  const line = (label: string, value: string) => {
+    if (value) card += CRLF + label + value;
+  };
+  line('ORG:', v('cp'));
+  line('TEL;TYPE=CELL:', v('p'));
+  line('TEL;TYPE=WORK:', v('p2'));
+  line('EMAIL;TYPE=INTERNET:', v('e') || vcardEscape(text(c.email)));
+  const a = v('a');
+  const city = v('c');
+  const s = v('s');
+  const z = v('z');
+  if (a || city || s || z) card += CRLF + 'ADR;TYPE=HOME:;;' + a + ';' + city + ';' + s + ';' + z + ';';
   // Tag names are separated by commas: each is escaped on its own.
-  const cats = tagIdsOf(c).map((id) => vcardEscape(names.get(id) ?? id));
-  if (cats.length) lines.push('CATEGORIES:' + cats.join(','));
-  const note = v('cm');
-  if (note) lines.push('NOTE:' + note);
-  lines.push('END:VCARD');
-  return lines.join(CRLF);
+  const ids = tagIdsOf(c);
+  if (ids.length) card += CRLF + 'CATEGORIES:' + ids.map((id) => vcardEscape(names.get(id) ?? id)).join(',');
+  line('NOTE:', v('cm'));
+  return card + CRLF + 'END:VCARD';
 }
 
 /** "quillmere_contacts_" + preset (with "-") + "_" + today, unless a name was typed; plus the extension. */

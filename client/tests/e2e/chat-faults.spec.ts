@@ -12,7 +12,8 @@ import { sim } from './session';
 import type { Page } from '@playwright/test';
 import { box, inbound, openConversation, storedReplies } from './composeSteps';
 
-const SEQUENCES = Number(process.env.QUILLMERE_FAULT_SEQUENCES || 200);
+// `make test` runs a seeded sample; `make bench` (bench/chat-faults) runs the full 200.
+const SEQUENCES = Number(process.env.QUILLMERE_FAULT_SEQUENCES || 60);
 const SEED = Number(process.env.QUILLMERE_FAULT_SEED || 20_240_611);
 
 /** A small seeded generator (mulberry32). */

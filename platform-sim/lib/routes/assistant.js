@@ -113,6 +113,11 @@ function register(router, sim) {
     const answer = AI_ACTIONS[action];
     if (!answer) return { status: 400, json: { ok: false, error: `Unknown assistant action: ${action}` } };
     const result = answer(body);
+    // The platform keeps the language its assistant found on the conversation it was asked about.
+    if (action === 'chat_detect_language' && typeof body.chat_id === 'string' && result.lang) {
+      const row = sim.state.conversations.get(body.chat_id);
+      if (row) row.lang = result.lang;
+    }
     if (!wantsStream(ctx, body)) return { ok: true, result };
     const whole = typeof result === 'string' ? result : String(result.text ?? result.reply ?? result.polished ?? result.compressed ?? result.translated ?? JSON.stringify(result));
     return stream(ctx, piecesOf(whole).map((delta) => ({ delta })));

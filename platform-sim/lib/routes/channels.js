@@ -67,6 +67,12 @@ function register(router, sim) {
     const key = q.k;
     if (!WRITABLE.has(key)) return { ok: false, err: `Unknown field ${key || ''}`.trim() };
     const value = q.v ?? '';
+    // A refusal a test asked for (`/__sim/webchat` {refuseUpdate: key}).
+    const faults = state.webchatFaults;
+    if (faults && faults.refuseUpdate === key) {
+      delete faults.refuseUpdate;
+      return { ok: false, err: `Update of ${key} refused` };
+    }
     if (MAX_LEN[key] && [...value].length > MAX_LEN[key]) return { ok: false, err: `Too long (at most ${MAX_LEN[key]} characters)` };
     if (key === 'g') {
       const inbox = state.inboxes.find((b) => b.id === value);
@@ -82,12 +88,15 @@ function register(router, sim) {
       return { ok: true, masked_t: masked(value), status: unchanged ? 'unchanged' : 'updated' };
     }
     if (key === 'du') {
+      // Site ids joined by commas, or a JSON list.
       let list;
-      try {
-        list = JSON.parse(value || '[]');
-      } catch {
-        return { ok: false, err: 'du must be a JSON list' };
-      }
+      if (value.trim().startsWith('[')) {
+        try {
+          list = JSON.parse(value);
+        } catch {
+          return { ok: false, err: 'du must be a JSON list' };
+        }
+      } else list = value.split(',').map((v) => v.trim()).filter(Boolean);
       if (!Array.isArray(list)) return { ok: false, err: 'du must be a JSON list' };
       chan.du = list.map(String);
       return { ok: true };

@@ -7,6 +7,7 @@ const { userByEmail } = require('../state');
 const { buildGvars } = require('../gvars');
 
 const BAD_LOGIN = 'Invalid email or password.';
+const INACTIVE = 'This account has been deactivated. Ask an administrator of your organization to reactivate it.';
 
 // Lower-case hex SHA-512 of normalised e-mail + password + salt: what the
 // client sends as `p3`.
@@ -39,6 +40,7 @@ function register(router, sim) {
     if (!user || typeof body.p3 !== 'string' || !sameText(body.p3.toLowerCase(), signinDigest(email, user.password, sim.config.salt))) {
       return { ok: false, msg: BAD_LOGIN };
     }
+    if (user.active === false) return { ok: false, msg: INACTIVE };
     const token = sim.sessions.create(user.id, sim.state.org.id);
     ctx.res.setHeader('Set-Cookie', sessionCookie(token, 30 * 86400));
     return { ok: true, s: token, token, uid: user.id, os: sim.state.org.id, msg: 'Signed in' };

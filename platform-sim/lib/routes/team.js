@@ -278,6 +278,8 @@ function register(router, sim) {
       overridePerms,
     });
     if (!target) state().users.push(u);
+    // A deactivated member is signed out everywhere and cannot sign in again until reactivated.
+    if (!active) sim.sessions.expire({ uid: u.id });
     for (const b of state().inboxes) {
       const member = b.members.includes(u.id);
       if (iga.includes(b.id) && !member) b.members.push(u.id);
