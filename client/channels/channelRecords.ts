@@ -33,6 +33,9 @@ export const isSmsNumber = (r: ChannelRow) => isSmsKind(r) && text(r.oc) !== '';
 
 export const digitsOf = (v: unknown) => text(v).replace(/\D/g, '');
 
+/** The organisation's SMS numbers the platform receives on: SMS-kind channels with a number of 10 or more digits. */
+export const controlledSmsChannels = (list: readonly ChannelRow[]) => list.filter((r) => isSmsKind(r) && digitsOf(r.oc).length >= 10);
+
 // ---- number matching --------------------------------------------------------
 
 /** Digits → channel id; an 11-digit number starting with "1" is also entered without it. */

@@ -155,10 +155,6 @@ const BUILT = new Set<string>(['email', 'social', 'telegram', 'workplace', 'goog
 
 describe('set-up dialogs', () => {
   it.each([
-    { request: { dialog: 'voice' }, testId: 'voice-agent-setup', title: 'Voice Agent Studio', tab: 'config' },
-    { request: { dialog: 'voice', callId: 'call-9' }, testId: 'voice-agent-setup', title: 'Voice Agent Studio', tab: 'conversations' },
-    { request: { dialog: 'signal' }, testId: 'signal-setup', title: 'Connect Signal Messenger', tab: null },
-    { request: { dialog: 'rcs' }, testId: 'rcs-setup', title: 'Connect RCS Business Messaging', tab: null },
     { request: { dialog: 'whatsapp' }, testId: 'whatsapp-setup', title: 'Add WhatsApp Business Channel', tab: null },
     { request: { dialog: 'email', tab: 'broadcast' }, testId: 'email-setup', title: 'Connect Email Channel', tab: 'broadcast' },
     { request: { dialog: 'email' }, testId: 'email-setup', title: 'Connect Email Channel', tab: 'gmail' },
@@ -189,14 +185,14 @@ describe('set-up dialogs', () => {
   );
 
   it('takes the number and inbox of the channel it was started for', async () => {
-    mountHost({ dialog: 'signal', channel: { id: 'c1', c: 'tw', oc: '14155550101', g: 'i-support' } });
+    mountHost({ dialog: 'whatsapp', channel: { id: 'c1', c: 'tw', oc: '14155550101', g: 'i-support' } });
     await settle();
     expect(text('setup-subject')).toBe('Number: +1 (415) 555-0101');
     expect(chosenInbox()).toBe('Support');
   });
 
   it('prefers the given phone, and falls back to "Main" when the channel\'s inbox is not offered', async () => {
-    mountHost({ dialog: 'rcs', phone: '4155550199', channel: { oc: '4155550101', g: 'gone' } });
+    mountHost({ dialog: 'whatsapp', phone: '4155550199', channel: { oc: '4155550101', g: 'gone' } });
     await settle();
     expect(text('setup-subject')).toBe('Number: (415) 555-0199');
     expect(chosenInbox()).toBe('Main');

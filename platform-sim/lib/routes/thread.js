@@ -190,4 +190,4 @@ function register(router, sim) {
   });
 }
 
-module.exports = { register };
+module.exports = { register, VOICE_AGENT_CALLS: CALLS };
