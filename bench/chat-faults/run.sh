@@ -3,7 +3,7 @@
 # fault spec with QM_BENCH_FAULT_SEQUENCES (default 200) random sequences of
 # replies, outages, reloads and socket drops, instead of the seeded sample that
 # `make test` runs. Builds the client into a private folder pointed at a
-# simulator on a free port (client/dist is left alone). Prints the spec's own
+# simulator on a free port (client/dist is left alone). Prints the test's own
 # report: the seed, the sequence count and the outcome.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
