@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fault-injection soak at full size (called by scripts/bench.sh): the chat
-# fault spec with QM_BENCH_FAULT_SEQUENCES (default 200) random sequences of
+# fault test with QM_BENCH_FAULT_SEQUENCES (default 200) random sequences of
 # replies, outages, reloads and socket drops, instead of the seeded sample that
 # `make test` runs. Builds the client into a private folder pointed at a
 # simulator on a free port (client/dist is left alone). Prints the test's own
