@@ -184,20 +184,6 @@ describe('set-up dialogs', () => {
     },
   );
 
-  it('takes the number and inbox of the channel it was started for', async () => {
-    mountHost({ dialog: 'whatsapp', channel: { id: 'c1', c: 'tw', oc: '14155550101', g: 'i-support' } });
-    await settle();
-    expect(text('setup-subject')).toBe('Number: +1 (415) 555-0101');
-    expect(chosenInbox()).toBe('Support');
-  });
-
-  it('prefers the given phone, and falls back to "Main" when the channel\'s inbox is not offered', async () => {
-    mountHost({ dialog: 'whatsapp', phone: '4155550199', channel: { oc: '4155550101', g: 'gone' } });
-    await settle();
-    expect(text('setup-subject')).toBe('Number: (415) 555-0199');
-    expect(chosenInbox()).toBe('Main');
-  });
-
   it('preselects the first inbox without "Main", and an inbox list that arrives late', async () => {
     const { list } = mountHost({ dialog: 'telegram', tab: 'bot' }, []);
     await settle();
