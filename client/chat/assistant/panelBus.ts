@@ -14,3 +14,16 @@ export const panelRequest = ref<PanelRequest | null>(null);
 export function askPanel(action: PanelRequest['action'], draft = ''): void {
   panelRequest.value = { action, draft, n: (panelRequest.value?.n ?? 0) + 1 };
 }
+
+let taken = 0;
+
+/**
+ * The newest request that no panel has run yet, once. The panel may be drawn
+ * only after the request (its tab opens for it), so it asks on mount too.
+ */
+export function takePanelRequest(): PanelRequest | null {
+  const r = panelRequest.value;
+  if (!r || r.n <= taken) return null;
+  taken = r.n;
+  return r;
+}

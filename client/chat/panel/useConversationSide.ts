@@ -19,6 +19,7 @@ import type { ContactRec, FieldDef } from './binding';
 import { wireValue, type ProfileField } from './profileFields';
 import { addToContacts, createWebchatContact, deleteConversation, findContact, getContact, readFieldDefs, saveVisibility, setStatus } from './requests';
 import { writeContactField } from '../../crm/journal/requests';
+import { panelRequest } from '../assistant/panelBus';
 
 export type SideTab = 'profile' | 'verify' | 'notes' | 'ai';
 
@@ -30,6 +31,10 @@ export function useConversationSide(list: ConversationList) {
   const fields = shallowRef<FieldDef[]>([]);
   const mini = shallowRef<string[]>([]);
   const righTab = ref<SideTab>('profile');
+  // A request from the composer for the assistant (suggest, polish) opens its tab, where the answer appears.
+  watch(panelRequest, (r) => {
+    if (r) righTab.value = 'ai';
+  });
   const adding = ref(false);
   const dismissed = new Set<string>();
   const dismissedVersion = ref(0);

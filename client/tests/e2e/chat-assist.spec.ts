@@ -67,6 +67,7 @@ test('polishing streams into reply cards, a card replaces the draft, and "Stop" 
 test('an answer with markup runs nothing', async ({ page, request }) => {
   const id = await inbound(request, { channel: 'tw', handle: '+14155550180', text: 'hello' });
   await openConversation(page, id);
+  await page.getByTestId('side-tab-ai').click();
   await page.evaluate(() => ((window as unknown as { __xss: number }).__xss = 0));
   await page.getByTestId('ai-question').fill('<img src=x onerror="window.__xss=1"> <reply><img src=y onerror="window.__xss=2"></reply>');
   await page.getByTestId('ai-question').press('Enter');
