@@ -2,7 +2,8 @@
 
 import type { MessageRun } from './model';
 
-const dayKey = (seconds: number): string => {
+/** The local calendar day of a time in Unix seconds. */
+export const dayKey = (seconds: number): string => {
   const d = new Date(seconds * 1000);
   return `${d.getFullYear()}-${d.getMonth()}-${d.getDate()}`;
 };

@@ -83,11 +83,13 @@ describe('date dividers', () => {
     const runs = splitRuns([
       { id: '1', d: at(2024, 4, 1, 9) },
       { id: '2', s: ME, d: at(2024, 4, 1, 23) },
-      { id: '3', s: ME, d: at(2024, 4, 2, 8) }, // same run, next day: no divider inside a run
+      { id: '3', s: ME, d: at(2024, 4, 2, 8) }, // same sender, next day: a run of its own under the new day
       { id: '4', d: at(2024, 4, 2, 9) },
       { id: '5', s: ME, d: at(2024, 4, 3, 0) },
+      { id: '6', s: ME, d: at(2024, 4, 3, 0) + 60 },
     ]);
-    expect(runs.map((_, i) => showDateDivider(runs, i))).toEqual([true, false, false, true]);
+    expect(runs.map((r) => r.messages.map((m) => m.id).join(''))).toEqual(['1', '2', '3', '4', '56']);
+    expect(runs.map((_, i) => showDateDivider(runs, i))).toEqual([true, false, true, false, true]);
   });
 
   it('read "Today", "Yesterday", else the date written out', () => {

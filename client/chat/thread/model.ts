@@ -5,6 +5,7 @@
 import type { MessageRecord } from '../types';
 import { percentDecode } from '../list/rows';
 import { getInitials } from '../../core/stores/format';
+import { dayKey } from './dates';
 
 export const TEMP_ID_PREFIX = 'tmp-';
 
@@ -122,7 +123,9 @@ export function splitRuns(sorted: readonly MessageRecord[]): MessageRun[] {
   for (const m of sorted) {
     const sender = runSender(m);
     const last = runs[runs.length - 1];
-    if (last && last.sender === sender) last.messages.push(m);
+    const before = last?.messages[last.messages.length - 1];
+    // A new day starts a new run, so its date divider stands above the day's first message.
+    if (last && last.sender === sender && dayKey(before?.d ?? 0) === dayKey(m.d ?? 0)) last.messages.push(m);
     else runs.push({ sender, index: runs.length, messages: [m] });
   }
   return runs;
