@@ -3,7 +3,7 @@
 // reload; a private topic that outsiders never see; removal, the rejoin
 // request and the only member's leaving; a dropped socket that loses nothing.
 
-import { test, type Browser, type Page } from '@playwright/test';
+import { test, type Browser, type BrowserContext, type Page } from '@playwright/test';
 import { ADMIN, MANAGER, expect, freshPlatformForEachTest, pageErrors, signIn, sim, simOrigin, SLOW_TEST_MS } from './session';
 
 const AGENT = { email: 'agent@demo.quillmere.test', password: 'demo-agent-1' };
@@ -13,8 +13,15 @@ test.beforeEach(({}, info) => {
 });
 freshPlatformForEachTest();
 
+// Each user's browser context is closed after its test, so no signed-in page keeps running into the next ones.
+const contexts: BrowserContext[] = [];
+test.afterEach(async () => {
+  await Promise.all(contexts.splice(0).map((c) => c.close()));
+});
+
 async function openAs(browser: Browser, user: { email: string; password: string }): Promise<{ page: Page; errors: string[] }> {
   const context = await browser.newContext();
+  contexts.push(context);
   const page = await context.newPage();
   const errors = pageErrors(page);
   await signIn(page, user);
