@@ -73,6 +73,10 @@ test.describe('SMS number set-up (live)', () => {
     await page.getByTestId('sms-brand-next').click();
     await expect(page.getByText('Choose Your Phone Number Strategy')).toBeVisible();
     await expect(page.getByTestId('sms-save-status')).toContainText(/Saved \(\d\d:\d\d\)/);
+    // "Saved" may still be an earlier save's: the draft of step 2 follows the auto-save's quiet time.
+    await expect
+      .poll(async () => ((await platform(request, '/proc/chan?a=getSmsDraft')) as { draft?: { current_step?: unknown } }).draft?.current_step)
+      .toBe(2);
     const draft = await platform(request, '/proc/chan?a=getSmsDraft');
     expect(draft).toMatchObject({ hasDraft: true, draft: { country: 'US', current_step: 2, form_data: { street: '500 Harbour Way', legalName: 'Harbour & Pine Outfitters' } } });
 
