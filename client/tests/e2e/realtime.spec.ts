@@ -236,7 +236,19 @@ test('1 000 random and malformed frames leave the page working with no uncaught 
   // Still signed in, still routing, still counting.
   await page.goto('/#/profile');
   await expect(page.getByTestId('page-profile')).toBeVisible(SLOW);
-  const before = await global<number>(page, 'unreadCount');
+  // The count settles once the reloaded page has read its rows; take it when it holds still for a second.
+  let before = -1;
+  await expect
+    .poll(
+      async () => {
+        const now = await global<number>(page, 'unreadCount');
+        const settled = now === before;
+        before = now;
+        return settled;
+      },
+      { ...SLOW, intervals: [1000] },
+    )
+    .toBe(true);
   await sim(request, '/__sim/push', { to: ADMIN.email, frame: { c: 'conv-after', i: 'm-after', b: 'still here', f: '0' } });
   await expect.poll(() => global<number>(page, 'unreadCount'), SLOW).toBe(before + 1);
   expect(errors).toEqual([]);
