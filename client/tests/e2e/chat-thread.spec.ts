@@ -90,6 +90,9 @@ function threadStore<T>(page: Page, fn: string, ...args: unknown[]): Promise<T> 
 test.describe.configure({ timeout: 240_000 });
 
 freshPlatformForEachTest();
+test.beforeEach(({}, info) => {
+  test.skip(info.project.name !== 'live', 'the thread draws the same in both modes; CI time is limited');
+});
 
 test('a demo thread: runs by sender with dividers, placement, voice note with transcript, document, picture, ticks', async ({ page, request }, info) => {
   const errors: string[] = [];

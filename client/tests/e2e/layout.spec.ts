@@ -42,6 +42,7 @@ const cases = [
 
 for (const c of cases) {
   test(`the ${c.name} sees the rail entries of the role`, async ({ page }, info) => {
+    test.skip(info.project.name !== 'live', 'the rail is the same in both modes; CI time is limited');
     const errors = pageErrors(page);
     await page.setViewportSize({ width: 1280, height: 800 });
     await signIn(page, c.user);

@@ -216,8 +216,9 @@ function badFrames(seed = 20250304): string[] {
   return frames;
 }
 
-test('1 000 random and malformed frames leave the page working with no uncaught error', async ({ page, request }) => {
+test('1 000 random and malformed frames leave the page working with no uncaught error', async ({ page, request }, info) => {
   test.setTimeout(300_000);
+  test.skip(info.project.name !== 'live', 'the frame handling is the same code in both modes; CI time is limited');
   const errors = pageErrors(page);
   await signInWithSocket(page, ADMIN, true);
 
