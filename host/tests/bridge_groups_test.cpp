@@ -16,6 +16,7 @@
 #include "platform/linux/asset_scheme.h"
 #include "platform/linux/host_bridge.h"
 #include "platform/linux/tray_indicator.h"
+#include "text_files.h"
 #include "web_view_harness.h"
 
 namespace qm::linux_host {
@@ -35,7 +36,7 @@ class PrivateDirectories : public ::testing::Environment {
       setenv(name, (root / name).c_str(), 1);
     }
   }
-  void TearDown() override { fs::remove_all(root); }
+  void TearDown() override { qm::testing::remove_scratch(root); }
   static inline fs::path root;
 };
 const auto* const kDirectories = ::testing::AddGlobalTestEnvironment(new PrivateDirectories);

@@ -257,7 +257,7 @@ TEST(BundleHandover, QueuedRepliesArriveOnceInOrderAndTheTypedTextFollowsTheWind
       << run_script(view, "return [location.href, document.getElementById('TypeMsg')?.value ?? null];");
   EXPECT_EQ(stored(), replies) << "sent again from the live client";
 
-  fs::remove_all(home);
+  qm::testing::remove_scratch(home);
 }
 
 }  // namespace

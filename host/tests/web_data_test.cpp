@@ -10,6 +10,7 @@
 
 #include "core/app_config.h"
 #include "platform/linux/web_context.h"
+#include "text_files.h"
 #include "web_view_harness.h"
 
 namespace qm::linux_host {
@@ -78,7 +79,7 @@ TEST(WebData, LocalStorageAndIndexedDbSurviveARestart) {
                                       "return [localStorage.getItem('qm-test'), value];"),
               "[\"kept\",\"stored\"]");
   }
-  fs::remove_all(home);
+  qm::testing::remove_scratch(home);
 }
 
 }  // namespace

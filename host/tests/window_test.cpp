@@ -117,7 +117,7 @@ class WindowPolicies : public ::testing::Test {
   static void TearDownTestSuite() {
     delete service_;
     delete bus_;
-    if (!dir_.empty()) fs::remove_all(dir_);
+    if (!dir_.empty()) testing::remove_scratch(dir_);
   }
 
   void SetUp() override {

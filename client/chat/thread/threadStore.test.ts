@@ -61,6 +61,7 @@ function setup(extra: Partial<ThreadStoreDeps> = {}) {
 }
 
 const ids = (list: MessageRecord[]) => list.map((m) => m.id);
+type Store = ReturnType<typeof setup>['store'];
 
 beforeEach(() => {
   vi.useRealTimers();
@@ -123,17 +124,31 @@ describe('loading a conversation', () => {
     expect(ids(store.sortedMessages(C))).toEqual(['m1', 'tmp-a']);
   });
 
-  it('keeps a reply confirmed while the page was on its way, which the page read too early to hold', async () => {
+  // The page may have been read before these were stored; the thread must not lose them.
+  it.each([
+    ['a reply the send answer confirmed', (store: Store) => store.confirmSent(C, 'tmp-a', 'real-a'), ['m1', 'real-a']],
+    ['a reply the socket moved to its real id', (store: Store) => store.handleThreadFrame({ c: C, i: 'real-a', ri: 'tmp-a', b: 'sent during the reload', s: ME }), ['m1', 'real-a']],
+    ['a customer message the socket brought', (store: Store) => store.receiveMessage(C, { i: 'in-1', b: 'still there?', d: 5 }), ['m1', 'in-1', 'tmp-a']],
+  ])('keeps %s while the page was on its way', async (_, during, expected) => {
     const { store, platform } = setup();
-    store.addOptimistic(C, { id: 'tmp-a', b: 'sent during the reload', s: ME });
+    store.addOptimistic(C, { id: 'tmp-a', b: 'sent during the reload', s: ME, d: 10 });
     platform.answer(C, { ok: true, result: [{ i: 'm1', d: 1 }] });
     platform.hold();
     const reload = store.loadConversation(C, { force: true });
-    store.confirmSent(C, 'tmp-a', 'real-a');
+    during(store);
     platform.release();
     await reload;
-    expect(ids(store.sortedMessages(C))).toEqual(['m1', 'real-a']);
-    expect(store.sortedMessages(C)[1]).toMatchObject({ st: 'sent', b: 'sent during the reload' });
+    expect(ids(store.sortedMessages(C))).toEqual(expected);
+    expect(store.messagesOf(C)?.['real-a'] ?? store.messagesOf(C)?.['tmp-a']).toMatchObject({ b: 'sent during the reload' });
+  });
+
+  it('drops a message the page no longer holds once no load is on its way', async () => {
+    const { store, platform } = setup();
+    platform.answer(C, { ok: true, result: [{ i: 'm1', d: 1 }] }, { ok: true, result: [{ i: 'm1', d: 1 }] });
+    await store.loadConversation(C);
+    store.receiveMessage(C, { i: 'gone', b: 'deleted on the platform', d: 5 });
+    await store.loadConversation(C, { force: true });
+    expect(ids(store.sortedMessages(C))).toEqual(['m1']);
   });
 
   it('marks a conversation known empty, which prefetch then skips', async () => {

@@ -116,6 +116,11 @@ export const useThreadStore = defineStore('thread', () => {
   /** Conversations the platform answered with no messages at all. */
   const knownEmpty = shallowReactive(new Set<string>());
   const pages = new Map<string, number>();
+  // Per conversation whose first page is on its way: ids of the messages the
+  // socket brought meanwhile. The page may have been read before they were
+  // stored, so they survive its arrival.
+  const arrivedDuringLoad = new Map<string, Set<string>>();
+  const noteArrival = (chatId: string, id: string) => arrivedDuringLoad.get(chatId)?.add(id);
   const inflight = new Map<string, Promise<void>>();
   /** Message key → the translation of its transcript remembered for the reader. */
   const rememberedTranslations = shallowReactive(new Map<string, string>());
@@ -204,7 +209,10 @@ export const useThreadStore = defineStore('thread', () => {
       // it is applied only while nothing else is shown.
       const cached = showCached(chatId);
       pages.set(chatId, 1);
+      const arrived = new Set<string>();
+      arrivedDuringLoad.set(chatId, arrived);
       const list = await fetchFirstPage(chatId, prefetching ? 1 : 0);
+      if (arrivedDuringLoad.get(chatId) === arrived) arrivedDuringLoad.delete(chatId);
       if (list === null) await cached;
       if (list === null) {
         console.warn('[Thread] messages of', chatId, 'could not be loaded');
@@ -213,10 +221,13 @@ export const useThreadStore = defineStore('thread', () => {
       if (list.length) {
         // Bubbles the platform does not know yet (replies still sending or
         // waiting in the outbox) survive the reset, and so do replies confirmed
-        // while this page was on its way: it may have been read before they were
-        // stored. A reply the page does hold is replaced by the platform's copy.
+        // and messages the socket brought while this page was on its way: it may
+        // have been read before they were stored. A message the page does hold
+        // is replaced by the platform's copy.
         const map: MessageMap = {};
-        for (const [id, m] of Object.entries(threads.get(chatId) ?? {})) if (isTempId(id) || m._sent === true) map[id] = m;
+        for (const [id, m] of Object.entries(threads.get(chatId) ?? {})) {
+          if (isTempId(id) || m._sent === true || arrived.has(id)) map[id] = m;
+        }
         const stored = storeAll(map, list);
         setMap(chatId, map);
         knownEmpty.delete(chatId);
@@ -439,6 +450,7 @@ export const useThreadStore = defineStore('thread', () => {
     if (!chatId || !id || !old || !threads.get(chatId)) return false;
     return update(chatId, (map) => {
       const m = map[old];
+      noteArrival(chatId, id);
       if (m) {
         map[id] = { ...(JSON.parse(JSON.stringify(m)) as MessageRecord), id };
         if (old !== id) delete map[old];
@@ -484,6 +496,7 @@ export const useThreadStore = defineStore('thread', () => {
     }
     m.ur = 1;
     if (map || chatId === shownId.value) {
+      noteArrival(chatId, id);
       // Only a message that becomes the newest brings the view down; one that
       // sorts above (a late delivery) leaves the reader where they are.
       const newest = Object.values(map ?? {}).every((other) => (other.d ?? 0) <= (m.d ?? 0));
