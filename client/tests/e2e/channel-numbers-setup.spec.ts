@@ -4,7 +4,7 @@
 // review. One signed-in page walks the stories in order.
 
 import { test, type APIRequestContext, type Page } from '@playwright/test';
-import { ADMIN, expect, pageErrors, sim, signIn, simOrigin, SLOW_TEST_MS } from './session';
+import { expect, platformChannels, sharedSignedInPage, simOrigin, SLOW_TEST_MS } from './session';
 
 interface Channel {
   id: string;
@@ -18,12 +18,6 @@ interface Channel {
   [k: string]: unknown;
 }
 
-async function platformChannels(request: APIRequestContext): Promise<Channel[]> {
-  const { token } = (await sim(request, '/__sim/login', { email: ADMIN.email })) as { token: string };
-  const res = await request.get(simOrigin + '/proc2/chan?a=r', { headers: { 'x-session-token': token } });
-  return ((await res.json()) as { c: Channel[] }).c;
-}
-
 async function signalCode(request: APIRequestContext, phone: string): Promise<string> {
   const res = await request.get(simOrigin + '/__sim/signal');
   const { registrations } = (await res.json()) as { registrations: { phone: string; code: string }[] };
@@ -35,27 +29,12 @@ const row = (page: Page, name: string) => page.getByRole('row').filter({ hasText
 test.describe.serial('Signal and RCS set-up (live)', () => {
   test.describe.configure({ timeout: SLOW_TEST_MS });
 
-  let page: Page;
-  let errors: string[];
-  test.beforeAll(async ({ browser, request }, info) => {
-    test.skip(info.project.name !== 'live', 'the set-ups behave the same from the bundle');
-    // Signing in on a loaded machine can take most of a minute.
-    info.setTimeout(SLOW_TEST_MS);
-    await sim(request, '/__sim/up');
-    await sim(request, '/__sim/reset');
-    page = await browser.newPage();
-    errors = pageErrors(page);
-    await signIn(page);
-    await page.goto('/#/channels');
+  const shared = sharedSignedInPage('/#/channels', async (page) => {
     await expect(row(page, 'Main SMS line')).toBeVisible();
-  });
-  test.afterAll(async () => {
-    if (!page) return;
-    expect(errors).toEqual([]);
-    await page.close();
-  });
+  }, 'the set-ups behave the same from the bundle');
 
   test('"+ Add Signal" on an SMS row registers its number: the code is captured and filled, and the channel is listed', async ({ request }) => {
+    const { page } = shared;
     await row(page, 'Main SMS line').getByTestId('channel-chip-sig').click();
     const dialog = page.getByTestId('signal-setup');
     await expect(dialog.getByTestId('signal-controlled')).toHaveValue('+1 (415) 555-0100 · Main SMS line');
@@ -77,11 +56,12 @@ test.describe.serial('Signal and RCS set-up (live)', () => {
     await expect(dialog).toHaveCount(0);
     await expect(row(page, 'Signal (0100)')).toBeVisible();
     await expect(row(page, 'Main SMS line').getByTestId('channel-chip-sig')).toHaveText(/Signal Active/);
-    const made = (await platformChannels(request)).find((c) => c.n === 'Signal (0100)')!;
+    const made = (await platformChannels<Channel>(request)).find((c) => c.n === 'Signal (0100)')!;
     expect({ c: made.c, oc: made.oc, st: made.st, pin: made.sig_reg_pin }).toEqual({ c: 'sig', oc: '14155550100', st: 'Active', pin });
   });
 
   test('an external number needs consent, passes the security challenge and takes a typed code', async ({ request }) => {
+    const { page } = shared;
     await page.getByRole('button', { name: 'Create Channel' }).click();
     await page.getByTestId('catalogue-tile-signal').click();
     const dialog = page.getByTestId('signal-setup');
@@ -102,6 +82,7 @@ test.describe.serial('Signal and RCS set-up (live)', () => {
   });
 
   test('"+ RCS" preselects the number, refuses a script address, and the submitted brand shows the review banner', async ({ request }) => {
+    const { page } = shared;
     await row(page, 'Main SMS line').getByTestId('channel-chip-rcs').click();
     const dialog = page.getByTestId('rcs-setup');
     await expect(dialog.getByTestId('rcs-select')).toHaveValue('+1 (415) 555-0100 · Main SMS line');
@@ -126,7 +107,7 @@ test.describe.serial('Signal and RCS set-up (live)', () => {
     await expect(dialog).toHaveCount(0);
     await expect(page.getByTestId('banner-rcs')).toContainText('RCS (0100)');
     await expect(row(page, 'Main SMS line').getByTestId('channel-chip-rcs')).toHaveText(/RCS Pending/);
-    const made = (await platformChannels(request)).find((c) => c.n === 'RCS (0100)')!;
+    const made = (await platformChannels<Channel>(request)).find((c) => c.n === 'RCS (0100)')!;
     expect({ c: made.c, oc: made.oc, st: made.st }).toEqual({ c: 'rcs', oc: '14155550100', st: 'Reviewing' });
     expect(made.rcs_config).toMatchObject({ brand_status: 'REVIEWING', website: 'https://harbourpine.example', privacy_url: 'https://harbourpine.example/privacy', color: '#00897b' });
   });

@@ -5,7 +5,7 @@
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { test, type APIRequestContext, type Page } from '@playwright/test';
-import { ADMIN, expect, freshPlatformForEachTest, pageErrors, sim, signIn, simOrigin, SLOW_TEST_MS } from './session';
+import { expect, freshPlatformForEachTest, pageErrors, platformChannels, signIn, simOrigin, SLOW_TEST_MS } from './session';
 
 freshPlatformForEachTest();
 
@@ -20,13 +20,7 @@ interface Channel {
 }
 
 /** The channel list as the platform holds it now. */
-async function platformChannels(request: APIRequestContext): Promise<Channel[]> {
-  const { token } = (await sim(request, '/__sim/login', { email: ADMIN.email })) as { token: string };
-  const res = await request.get(simOrigin + '/proc2/chan?a=r', { headers: { 'x-session-token': token } });
-  return ((await res.json()) as { c: Channel[] }).c;
-}
-
-const channelNamed = async (request: APIRequestContext, n: string) => (await platformChannels(request)).find((c) => c.n === n);
+const channelNamed = async (request: APIRequestContext, n: string) => (await platformChannels<Channel>(request)).find((c) => c.n === n);
 
 async function openChannels(page: Page): Promise<void> {
   await signIn(page);
@@ -107,7 +101,7 @@ test.describe('channel list (live)', () => {
     const name = editor.getByLabel('Channel Name (for your reference)');
     await name.fill('Sales & Support #1 ✨');
     await name.press('Tab');
-    await expect.poll(async () => (await platformChannels(request)).filter((c) => c.n === 'Sales & Support #1 ✨').length).toBe(1);
+    await expect.poll(async () => (await platformChannels<Channel>(request)).filter((c) => c.n === 'Sales & Support #1 ✨').length).toBe(1);
     await editor.getByTestId('editor-close').click();
     await expect(page.getByRole('row').filter({ hasText: 'Sales & Support #1 ✨' })).toBeVisible();
   });

@@ -30,6 +30,45 @@ export function freshPlatformForEachTest(): void {
   });
 }
 
+/** The organisation's channels as the platform holds them (read with an administrator's session). */
+export async function platformChannels<T = Record<string, unknown>>(request: APIRequestContext): Promise<T[]> {
+  const { token } = (await sim(request, '/__sim/login', { email: ADMIN.email })) as { token: string };
+  const res = await request.get(simOrigin + '/proc2/chan?a=r', { headers: { 'x-session-token': token } });
+  return ((await res.json()) as { c: T[] }).c;
+}
+
+/**
+ * One signed-in page shared by the tests of a serial group, in the live project
+ * only: signed in on a fresh platform and opened at `route` until `ready`
+ * passes. Its uncaught errors are checked when the group ends.
+ */
+export function sharedSignedInPage(route: string, ready: (page: Page) => Promise<void>, skipReason: string): { readonly page: Page } {
+  let page: Page | undefined;
+  let errors: string[] = [];
+  test.beforeAll(async ({ browser, request }, info) => {
+    test.skip(info.project.name !== 'live', skipReason);
+    // Signing in on a loaded machine can take most of a minute.
+    info.setTimeout(SLOW_TEST_MS);
+    await sim(request, '/__sim/up');
+    await sim(request, '/__sim/reset');
+    page = await browser.newPage();
+    errors = pageErrors(page);
+    await signIn(page);
+    await page.goto(route);
+    await ready(page);
+  });
+  test.afterAll(async () => {
+    if (!page) return;
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+  return {
+    get page() {
+      return page!;
+    },
+  };
+}
+
 export async function fillSignIn(page: Page, user: { email: string; password: string }): Promise<void> {
   await expect(page.getByText('Sign in to Quillmere')).toBeVisible();
   await page.getByTestId('signin-email').locator('input').fill(user.email);

@@ -2,39 +2,19 @@
 // copilot, saved, linked to an SMS number and shown a call it took; and a
 // page link naming a call opening the call history on it.
 
-import { test, type APIRequestContext, type Page } from '@playwright/test';
-import { ADMIN, expect, pageErrors, sim, signIn, simOrigin, SLOW_TEST_MS } from './session';
-
-async function platformChannels(request: APIRequestContext): Promise<Record<string, unknown>[]> {
-  const { token } = (await sim(request, '/__sim/login', { email: ADMIN.email })) as { token: string };
-  const res = await request.get(simOrigin + '/proc2/chan?a=r', { headers: { 'x-session-token': token } });
-  return ((await res.json()) as { c: Record<string, unknown>[] }).c;
-}
+import { test, type Page } from '@playwright/test';
+import { expect, platformChannels, sharedSignedInPage, sim, SLOW_TEST_MS } from './session';
 
 const row = (page: Page, name: string) => page.getByRole('row').filter({ hasText: name });
 
 test.describe.serial('voice agent studio (live)', () => {
   test.describe.configure({ timeout: SLOW_TEST_MS });
-  let page: Page;
-  let errors: string[];
-  test.beforeAll(async ({ browser, request }, info) => {
-    test.skip(info.project.name !== 'live', 'the studio behaves the same from the bundle');
-    info.setTimeout(SLOW_TEST_MS);
-    await sim(request, '/__sim/up');
-    await sim(request, '/__sim/reset');
-    page = await browser.newPage();
-    errors = pageErrors(page);
-    await signIn(page);
-    await page.goto('/#/channels');
+  const shared = sharedSignedInPage('/#/channels', async (page) => {
     await expect(row(page, 'Main SMS line')).toBeVisible();
-  });
-  test.afterAll(async () => {
-    if (!page) return;
-    expect(errors).toEqual([]);
-    await page.close();
-  });
+  }, 'the studio behaves the same from the bundle');
 
   test('a new agent from the copilot is saved, linked to the SMS number, and its call opens with the recording', async ({ request }) => {
+    const { page } = shared;
     await page.getByRole('button', { name: 'Create Channel' }).click();
     await page.getByTestId('catalogue-tile-voice').click();
     const studio = page.getByTestId('voice-agent-setup');
@@ -79,6 +59,7 @@ test.describe.serial('voice agent studio (live)', () => {
   });
 
   test('a page link with va_chan and call_id opens the call history on that call', async () => {
+    const { page } = shared;
     await page.goto('/#/channels?va_chan=va1&call_id=va-call-1001');
     // A fresh load, as when the link is followed from a message.
     await page.reload();

@@ -3,8 +3,8 @@
 // demo page draws the launcher in that colour, and a visitor's message there
 // arrives in the chat list.
 
-import { test, type APIRequestContext, type Page } from '@playwright/test';
-import { ADMIN, expect, freshPlatformForEachTest, pageErrors, sim, signIn, simOrigin, SLOW_TEST_MS } from './session';
+import { test, type Page } from '@playwright/test';
+import { expect, freshPlatformForEachTest, pageErrors, platformChannels, signIn, simOrigin, SLOW_TEST_MS } from './session';
 
 freshPlatformForEachTest();
 
@@ -16,12 +16,6 @@ interface Channel {
   st?: string;
   gn?: string;
   prefs?: Record<string, unknown>;
-}
-
-async function platformChannels(request: APIRequestContext): Promise<Channel[]> {
-  const { token } = (await sim(request, '/__sim/login', { email: ADMIN.email })) as { token: string };
-  const res = await request.get(simOrigin + '/proc2/chan?a=r', { headers: { 'x-session-token': token } });
-  return ((await res.json()) as { c: Channel[] }).c;
 }
 
 async function rowTool(page: Page, name: string, tool: string) {
@@ -58,7 +52,7 @@ test('a new widget in its own colour is created, its snippet copied, and a visit
   await expect(page.getByText('Web Chat widget created successfully!')).toBeVisible();
   await expect(studio).toBeHidden();
 
-  const widget = (await platformChannels(request)).find((c) => c.n === 'Storefront chat')!;
+  const widget = (await platformChannels<Channel>(request)).find((c) => c.n === 'Storefront chat')!;
   expect(widget).toMatchObject({ c: 'w', st: 'Active', gn: 'Main' });
   expect(widget.prefs).toMatchObject({ cp: '#e4572e', launcherOpacity: 60, t: 'Chat with us', launcherSize: 'standard' });
 
