@@ -10,7 +10,7 @@ export class FakeTrack {
   onended: (() => void) | null = null;
   constructor(
     readonly kind: 'audio' | 'video',
-    readonly label = kind,
+    readonly label: string = kind,
   ) {}
   stop() {
     this.stopped = true;
@@ -67,7 +67,7 @@ export class FakePeer implements PeerLike {
   remoteDescription: RTCSessionDescriptionInit | null = null;
   localDescription: RTCSessionDescriptionInit | null = null;
   tracks: FakeTrack[] = [];
-  senders: Array<SenderLike & { track: FakeTrack | null }> = [];
+  senders: Array<{ track: FakeTrack | null; replaceTrack(t: MediaStreamTrack | null): Promise<void> }> = [];
   channels: FakeDataChannel[] = [];
   candidates: RTCIceCandidateInit[] = [];
   closed = false;

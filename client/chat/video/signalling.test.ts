@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { openRoomChannel, parseSignal, type SignalMessage, type SocketLike } from './signalling';
 
 describe('reading a signalling message', () => {
-  const offer = { type: 'offer', sdp: 'v=0' };
+  const offer = { type: 'offer' as const, sdp: 'v=0' };
   it.each<[string, unknown, Partial<SignalMessage> | null]>([
     ['a join as text', '{"type":"join","sender":"Ann","id":"1","from":"f"}', { type: 'join', sender: 'Ann', id: '1', from: 'f' }],
     ['an offer object', { type: 'offer', sdp: offer }, { type: 'offer', sdp: offer }],

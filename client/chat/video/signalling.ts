@@ -79,7 +79,7 @@ export function parseSignal(raw: unknown): SignalMessage | null {
   if (v.type === 'offer' || v.type === 'answer') {
     const sdp = v.sdp;
     if (!isObject(sdp) || typeof sdp.sdp !== 'string' || sdp.type !== v.type) return null;
-    msg.sdp = { type: sdp.type, sdp: sdp.sdp };
+    msg.sdp = { type: v.type as RTCSdpType, sdp: sdp.sdp };
   }
   if (v.type === 'candidate' && v.candidate !== undefined && v.candidate !== null) {
     const c = v.candidate;

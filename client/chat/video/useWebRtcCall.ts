@@ -7,7 +7,7 @@
 import { computed, getCurrentScope, onScopeDispose, ref, shallowRef, triggerRef } from 'vue';
 import { randomBase36, formatDuration, ROOM_ID_RE } from './meetLinks';
 import { relayAddress, stunServers } from './config';
-import { openRoomChannel, type RoomTransports, type SignalChannel, type SignalMessage } from './signalling';
+import { openRoomChannel, type RoomTransports, type SignalChannel, type SignalMessage, type SocketLike } from './signalling';
 
 export type CallState = 'idle' | 'calling' | 'ringing' | 'connected' | 'ended';
 export type NetworkQuality = 'excellent' | 'good' | 'poor';
@@ -73,7 +73,7 @@ export const browserCallEnv = (): CallEnv => ({
   newStream: () => new MediaStream(),
   transports: {
     broadcast: (name) => (typeof BroadcastChannel === 'function' ? (new BroadcastChannel(name) as unknown as ReturnType<NonNullable<RoomTransports['broadcast']>>) : null),
-    relay: (room) => (ROOM_ID_RE.test(room) && typeof WebSocket === 'function' ? new WebSocket(relayAddress(room)) : null),
+    relay: (room) => (ROOM_ID_RE.test(room) && typeof WebSocket === 'function' ? (new WebSocket(relayAddress(room)) as unknown as SocketLike) : null),
   },
   iceServers: stunServers(),
   randomId: () => randomBase36(16),
