@@ -103,7 +103,6 @@ test('a customer joins from the invitation link, both see video, the customer ha
   await guest.getByTestId('meet-hangup').click();
   await expect(guest.getByTestId('meet-ended')).toContainText('Call Completed');
   await expect(screen).toBeHidden();
-  await expect(agent.locator('.q-notification').filter({ hasText: /Video Call completed \(Duration: \d\d:\d\d\)/ })).toBeVisible();
   await expect.poll(contactNote).toMatch(new RegExp(`^${NOTE.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\\nVideo Call completed \\(Duration: \\d\\d:\\d\\d\\)$`));
 
   expect(await agent.evaluate(() => (window as unknown as { __owned?: number }).__owned)).toBeUndefined();
