@@ -5,12 +5,15 @@
 
 const { WebSocketServer } = require('ws');
 const { userById } = require('./state');
+const { createMeetRelay } = require('./meet-relay');
 
 const INSTANCE_RE = /^\/ws\/([A-Za-z0-9]{1,64})\/?$/;
 
 function createRealtime(server, sim) {
   const wss = new WebSocketServer({ noServer: true, maxPayload: 1024 * 1024 });
   const clients = new Set(); // { ws, uid, os, instance, igs }
+  // Video-call signalling shares the port and the platform's up/down state.
+  const meet = createMeetRelay(sim);
 
   function refuse(socket, status, text) {
     socket.end(`HTTP/1.1 ${status} ${text}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
@@ -61,6 +64,10 @@ function createRealtime(server, sim) {
 
   function accept(req, socket, head) {
     const url = new URL(req.url, 'http://sim.invalid');
+    if (meet.handles(url.pathname)) {
+      meet.accept(req, socket, head, url);
+      return;
+    }
     const m = INSTANCE_RE.exec(url.pathname);
     const session = sim.sessions.lookup(url.searchParams.get('s') || '');
     // The token is left out of the log on purpose.
@@ -217,6 +224,7 @@ function createRealtime(server, sim) {
     const n = clients.size;
     for (const c of clients) c.ws.terminate();
     clients.clear();
+    meet.dropAll();
     return n;
   }
 
@@ -227,6 +235,7 @@ function createRealtime(server, sim) {
 
   function close() {
     dropAll();
+    meet.close();
     wss.close();
   }
 
