@@ -200,6 +200,9 @@ function createRealtime(server, sim) {
       return;
     }
 
+    // A message an agent's page announces (a payment request) is stored by the platform.
+    if (frame.r === 'msg' && sim.clientMessageFrame && sim.clientMessageFrame(client, frame)) return;
+
     // Relay: the sender is who the session says, whatever the frame claims.
     const out = { ...frame, f: client.uid, os: client.os };
     if (out.s !== client.uid && out.s !== userEmail(client.uid)) out.s = client.uid;

@@ -22,6 +22,8 @@ export interface ComposerSeams {
   attachments?: ComposerAttachments;
   /** "/pay" or "/payment": the payment request dialog. */
   openPaymentRequest?(row: ConversationRow): void;
+  /** "Schedule Meeting" in the menu: the meeting booking dialog. */
+  openScheduleMeeting?(row: ConversationRow): void;
   /** A reply changed the row's preview and time: the list re-sorts. */
   onRowActivity?(row: ConversationRow): void;
 }

@@ -36,6 +36,8 @@ export interface ComposerHandle {
   onMetaQuickReplyClick(chip: QuickReply): Promise<void>;
   /** The text in the box now. */
   currentText(): string;
+  /** Adds text after what is in the box, on a new line. */
+  appendText(text: string): void;
   /** Puts text into the box when the box is empty. */
   fillText(text: string): void;
   /** An assistant reply: replaces the text, or is added below it. */
