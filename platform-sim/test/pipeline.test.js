@@ -1,0 +1,79 @@
+'use strict';
+const { test, describe, before, after, beforeEach } = require('node:test');
+const assert = require('node:assert/strict');
+const { startSim } = require('../test-support/helpers');
+
+const ADMIN = 'admin@demo.quillmere.test';
+const THEO = 'theo@demo.quillmere.test';
+
+describe('pipeline', () => {
+  let sim;
+  let admin;
+  let theo;
+  before(async () => {
+    sim = await startSim();
+  });
+  beforeEach(async () => {
+    await sim.control('reset');
+    admin = { 'x-session-token': (await sim.login(ADMIN)).token };
+    theo = { 'x-session-token': (await sim.login(THEO)).token };
+  });
+  after(() => sim.close());
+  const get = (p, headers) => sim.json(p, { headers });
+  const someContact = () => sim.sim.state.contacts[0];
+
+  test('a stage change sets stg and stg_cd and is recorded with who made it and the stage before', async () => {
+    const c = someContact();
+    c.stg = 's1';
+    const before = Math.floor(Date.now() / 1000);
+    const a = await get(`/proc/contacts?a=update_stage&cid=${c.id}&stage=s3`, theo);
+    assert.deepEqual(a.body, { ok: true });
+    assert.equal(c.stg, 's3');
+    assert.ok(c.stg_cd >= before && c.stg_cd < 10_000_000_000, 'stg_cd in seconds');
+    const { changes } = (await get(`/__sim/pipeline/stage-changes?cid=${c.id}`)).body;
+    const me = sim.sim.state.users.find((u) => u.email === THEO);
+    assert.deepEqual(changes.map(({ from, stage, by }) => ({ from, stage, by })), [{ from: 's1', stage: 's3', by: me.id }]);
+  });
+
+  test('stage changes refuse bad input, strangers and unknown contacts, and honour the write-failure controls', async () => {
+    const c = someContact();
+    for (const [q, status] of [
+      [`cid=${c.id.slice(1)}&stage=s2`, 400],
+      [`cid=${c.id}&stage=qualified`, 400],
+      [`cid=${c.id}&stage=`, 400],
+      [`cid=${'0'.repeat(24)}&stage=s2`, 404],
+    ]) {
+      assert.equal((await get(`/proc/contacts?a=update_stage&${q}`, admin)).status, status, q);
+    }
+    assert.equal((await get(`/proc/contacts?a=update_stage&cid=${c.id}&stage=s2`)).status, 401);
+    await sim.control('fail-contact-writes', { count: 1, mode: 'refuse' });
+    assert.equal((await get(`/proc/contacts?a=update_stage&cid=${c.id}&stage=s2`, admin)).body.ok, false);
+    await sim.control('contacts/fail-next-write', { how: 'http' });
+    assert.equal((await get(`/proc/contacts?a=update_stage&cid=${c.id}&stage=s2`, admin)).status, 500);
+    assert.notEqual(c.stg, 's2');
+    assert.equal((await get(`/proc/contacts?a=update_stage&cid=${c.id}&stage=s2`, admin)).body.ok, true);
+    assert.equal(c.stg, 's2');
+  });
+
+  test('only administrators set the admin-only setting; the global record carries it', async () => {
+    assert.equal((await get('/proc2/usersettings?a=crm_pipeline_admin_only&val=0', theo)).status, 403);
+    assert.equal((await get('/proc2/usersettings?a=crm_pipeline_admin_only&val=yes', admin)).status, 400);
+    assert.equal((await get('/proc2/usersettings?a=crm_pipeline_admin_only&val=0', admin)).body.ok, true);
+    assert.equal(sim.sim.state.org.crmPipelineAdminOnly, false);
+    const record = (await get('/proc2/getvars', theo)).body;
+    assert.equal(record.crm_pipeline_admin_only, false);
+  });
+
+  test('the seed control adds pipeline contacts with stages, ages and values, within its limit', async () => {
+    const before = sim.sim.state.contacts.length;
+    const a = (await sim.control('pipeline/seed', { count: 80 })).body;
+    assert.equal(a.added, 80);
+    const added = sim.sim.state.contacts.slice(before);
+    const now = Math.floor(Date.now() / 1000);
+    const ages = new Set(added.map((c) => Math.round((now - c.stg_cd) / 86400)));
+    assert.equal(ages.size, 40);
+    assert.ok(added.every((c) => /^[0-9a-f]{24}$/.test(c.id) && c.stg === `s${c.ls}` && c.lv > 0));
+    assert.ok(added.some((c) => c.dst === 'won') && added.some((c) => c.dst === 'lost'));
+    for (const count of [0, 10_001, 'x']) assert.equal((await sim.control('pipeline/seed', { count })).status, 400);
+  });
+});
