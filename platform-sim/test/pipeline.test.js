@@ -76,4 +76,24 @@ describe('pipeline', () => {
     assert.ok(added.some((c) => c.dst === 'won') && added.some((c) => c.dst === 'lost'));
     for (const count of [0, 10_001, 'x']) assert.equal((await sim.control('pipeline/seed', { count })).status, 400);
   });
+  test('a text to a phone with a contact and no conversation goes over the SMS number into that contact\'s conversation', async () => {
+    const lead = someContact();
+    const send = (b, headers = theo) =>
+      sim.json('/proc/sendexternal', { method: 'POST', headers: { ...headers, 'content-type': 'application/x-www-form-urlencoded' }, body: new URLSearchParams(b).toString() });
+    const before = sim.sim.state.contacts.length;
+    const a = await send({ id: 'tmp-abc123', to: '+1 (628) 555-0199', b: 'Hello from the board', x: lead.id });
+    assert.equal(a.body.ok, true, JSON.stringify(a.body));
+    const row = sim.sim.state.conversations.get(a.body.chatId);
+    assert.equal(row.c, 'tw');
+    assert.equal(row.tc, '16285550199');
+    assert.equal(row.x, lead.id);
+    assert.equal(sim.sim.state.contacts.length, before, 'no contact made for the number');
+    assert.equal(sim.sim.state.messages.get(row.id).at(-1).b, 'Hello from the board');
+
+    await sim.control('chat', { refuseNext: 1 });
+    const refused = await send({ id: 'tmp-def456', to: '16285550199', b: 'Again', x: lead.id });
+    assert.equal(refused.body.ok, false);
+    assert.ok(refused.body.err);
+    assert.equal((await send({ id: 'tmp-x', to: '16285550199', b: '', x: lead.id })).status, 400);
+  });
 });
