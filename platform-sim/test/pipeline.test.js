@@ -96,4 +96,21 @@ describe('pipeline', () => {
     assert.ok(refused.body.err);
     assert.equal((await send({ id: 'tmp-x', to: '16285550199', b: '', x: lead.id })).status, 400);
   });
+  test('the demo pipeline: stages, ages from 1 to 40 days, follow-ups overdue and due today, won and lost, mostly Theo\'s', async () => {
+    const me = sim.sim.state.users.find((u) => u.email === THEO);
+    assert.ok(me.R.includes('sm'), 'Theo is in sales mode');
+    const leads = sim.sim.state.contacts.filter((c) => c.stg_cd);
+    const now = Date.now() / 1000;
+    const ages = leads.map((c) => Math.floor((now - c.stg_cd) / 86400));
+    assert.equal(Math.min(...ages), 1);
+    assert.equal(Math.max(...ages), 40);
+    const dues = leads.filter((c) => c.fup).map((c) => JSON.parse(c.fup));
+    const midnight = new Date();
+    midnight.setHours(0, 0, 0, 0);
+    assert.ok(dues.some((f) => f.due < midnight.getTime() && f.d === f.due / 1000 && f.done === false), 'an overdue follow-up');
+    assert.ok(dues.some((f) => f.due >= midnight.getTime() - 300_000 && f.due <= Date.now()), 'a follow-up due today');
+    assert.deepEqual(leads.filter((c) => c.dst).map((c) => c.dst).sort(), ['lost', 'won']);
+    assert.ok(leads.filter((c) => c.ow.includes(me.id)).length >= 8);
+    assert.ok(leads.some((c) => typeof c.ls === 'string'));
+  });
 });
