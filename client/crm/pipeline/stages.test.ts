@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { adminOnlySetting, closingStage, deriveStages, isPipelineAdmin, moveStage, schemaWithStages, stageColour } from './stages';
 import type { FieldDef } from '../fields/schema';
+import type { Gvars } from '../../core/stores/gvars';
 
 const ls = (o: unknown[], extra: Partial<FieldDef> = {}): FieldDef[] => [{ n: 'f', l: 'First' }, { n: 'ls', l: 'Lifecycle Stage', t: 's', o, ...extra } as FieldDef];
 const brief = (list: { id: string; value: number; title: string }[]) => list.map(({ id, value, title }) => [id, value, title]);
@@ -77,7 +78,7 @@ describe('who may customise stages', () => {
     [{ roles: { admin: false } }, false],
     [{}, false],
   ])('%j → administrator %s', (g, admin) => {
-    expect(isPipelineAdmin(g)).toBe(admin);
+    expect(isPipelineAdmin(g as Gvars)).toBe(admin);
   });
 
   it.each([
