@@ -5,7 +5,7 @@
 
 import { shallowRef } from 'vue';
 import { closingStage, isClosingStage, type CrmStage } from './stages';
-import { contractFollowUp, isContactLeadId, type FollowUp, type Lead, type Rec } from './leads';
+import { contractFollowUp, idList, isContactLeadId, type FollowUp, type Lead, type Rec } from './leads';
 import { callNote, followUpDoneNote, lostNote, LOST_REASONS, textNote, touchpointNote, wonNote } from './notes';
 import type { Outcome } from './requests';
 
@@ -16,6 +16,17 @@ export interface OutreachEntry {
   outcome: string;
   note: string;
   milestoneDay?: number;
+}
+
+export interface AddLeadForm {
+  company: string;
+  contact: string;
+  email: string;
+  phone: string;
+  value: number;
+  stageId: string;
+  note: string;
+  tags: string[];
 }
 
 export interface BoardEnv {
@@ -318,7 +329,48 @@ export function createBoard(env: BoardEnv) {
     if (next) await mirror(next, [['lv', String(value)]]);
   }
 
-  return { leads, commit, find, move, dropOn, close, reopen, archive, remove, setFollowUp, markFollowUp, saveNote, logCall, text, logExternalText, doneForToday, updateValue };
+  /** Adds a lead from the add form: linked to a contact (its id) or free-standing ("l_" + now), at the top. */
+  async function add(form: AddLeadForm, linked: Rec | null): Promise<Lead> {
+    const now = env.now();
+    const stage = env.stages().find((s) => s.id === form.stageId) ?? env.stages()[0];
+    const linkedId = linked ? String(linked.id ?? linked.i ?? '') : '';
+    const id = linkedId || 'l_' + now;
+    const removed = env.removed();
+    if (removed.delete(id)) env.saveRemoved([...removed]);
+    const owners = linked ? idList(linked.ow) : [];
+    const lead: Lead = {
+      id,
+      org: env.org(),
+      stageId: stage?.id ?? '',
+      ls: stage?.value,
+      company: form.company.trim(),
+      contact: form.contact.trim() || 'New Contact',
+      email: form.email.trim(),
+      phone: form.phone.trim(),
+      tags: form.tags.slice(),
+      ow: owners.length ? owners : [env.me()].filter(Boolean),
+      value: Number(form.value) || 0,
+      archived: false,
+      status: 'active',
+      note: form.note.trim(),
+      followUp: null,
+      stg_cd: Math.floor(now / 1000),
+      createdAt: now,
+    };
+    commit([lead, ...leads.value.filter((l) => l.id !== id)]);
+    env.notify('positive', t('Lead added') + ': ' + nameOf(lead));
+    const fields: [string, string][] = [
+      ['stg', lead.stageId],
+      ['ls', String(stage?.value ?? 0)],
+      ['lv', String(lead.value)],
+    ];
+    if (lead.company) fields.push(['cp', lead.company]);
+    fields.push(['stg_cd', String(lead.stg_cd)]);
+    await mirror(lead, fields);
+    return lead;
+  }
+
+  return { leads, commit, find, add, move, dropOn, close, reopen, archive, remove, setFollowUp, markFollowUp, saveNote, logCall, text, logExternalText, doneForToday, updateValue };
 }
 
 export type Board = ReturnType<typeof createBoard>;
