@@ -14,10 +14,10 @@ test.beforeEach(({}, info) => {
 });
 freshPlatformForEachTest();
 
-const card = (page: Page, name: string) => page.locator('[data-testid^="lead-card-"]').filter({ hasText: name });
+const card = (page: Page, name: string) => page.getByTestId('lead-card').filter({ hasText: name });
 const column = (page: Page, stage: string) => page.getByTestId(`pipeline-column-${stage}`);
 const notice = (page: Page, text: string | RegExp) => page.locator('.q-notification').filter({ hasText: text }).first();
-const idOf = async (c: Locator) => String(await c.getAttribute('data-testid')).replace('lead-card-', '');
+const idOf = async (c: Locator) => String(await c.getAttribute('data-lead-id'));
 
 async function simGet<T>(request: APIRequestContext, path: string): Promise<T> {
   const res = await request.get(simOrigin + path);
@@ -59,7 +59,7 @@ test('a salesperson moves, wins, archives and texts leads; the platform gets eac
   // Won, with its journal note.
   const ezra = await idOf(card(page, 'Ezra Vance'));
   await cardAction(page, 'Ezra Vance', 'won');
-  await page.getByTestId('outcome-note').locator('textarea').fill('Signed the annual plan');
+  await page.getByTestId('lead-outcome-dialog').getByLabel('Notes').fill('Signed the annual plan');
   await page.getByTestId('outcome-save').click();
   await expect(notice(page, '🎉 Deal WON! Copperline Studio ($12,500)')).toBeVisible();
   await expect(column(page, 's4').getByText('Ezra Vance')).toBeVisible();
@@ -77,15 +77,15 @@ test('a salesperson moves, wins, archives and texts leads; the platform gets eac
 
   // A text goes out; with sends failing the salesperson is told and the text stays in the box.
   await card(page, 'Dorian Pike').getByTestId('lead-card-sms').click();
-  await page.getByTestId('lead-text-message').locator('textarea').fill('Hi Dorian, the revised quote is on its way.');
+  await page.getByTestId('lead-text-dialog').getByLabel('Message').fill('Hi Dorian, the revised quote is on its way.');
   await page.getByTestId('lead-text-send').click();
   await expect(notice(page, 'Dorian Pike: Text sent & note added to journal!')).toBeVisible();
   await sim(request, '/__sim/chat', { failSends: true });
   await card(page, 'Yara Ellison').getByTestId('lead-card-sms').click();
-  await page.getByTestId('lead-text-message').locator('textarea').fill('Hi Yara, quick question about the pilot.');
+  await page.getByTestId('lead-text-dialog').getByLabel('Message').fill('Hi Yara, quick question about the pilot.');
   await page.getByTestId('lead-text-send').click();
   await expect(notice(page, 'Failed to send text: Carrier rejected the message')).toBeVisible();
-  await expect(page.getByTestId('lead-text-message').locator('textarea')).toHaveValue('Hi Yara, quick question about the pilot.');
+  await expect(page.getByTestId('lead-text-dialog').getByLabel('Message')).toHaveValue('Hi Yara, quick question about the pilot.');
   await sim(request, '/__sim/chat', { failSends: false });
   await page.keyboard.press('Escape');
 
