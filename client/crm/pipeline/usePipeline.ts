@@ -54,6 +54,7 @@ export function usePipeline(emit: { contactUpdated: (id: string) => void; pipeli
   const canCustomise = computed(() => mayCustomiseStages(admin.value, adminOnly.value));
   const samples = ref(false);
   let removed = new Set<string>();
+  let ownPatches = 0;
 
   const notify = (type: 'positive' | 'negative' | 'warning' | 'info', message: string, undo?: () => void) =>
     Notify.create({
@@ -82,7 +83,10 @@ export function usePipeline(emit: { contactUpdated: (id: string) => void; pipeli
       if (id) void global.readTags();
       return id;
     },
-    patchContact: (id, patch) => void store.patchContact(id, patch as ContactRecord),
+    patchContact: (id, patch) => {
+      // The board already holds this change: the list it gives the page needs no rebuild.
+      if (store.patchContact(id, patch as ContactRecord)) ownPatches++;
+    },
     logOutreach: (id, entry) => void logOutreach(id, { ...entry, timestamp: Date.now() }, org.value),
     saveLeads: (list) => {
       // The built-in samples are shown, never stored.
@@ -171,7 +175,20 @@ export function usePipeline(emit: { contactUpdated: (id: string) => void; pipeli
     else notify('positive', w(on ? 'Pipeline customization restricted to Admins only (default).' : 'Pipeline customization enabled for all team members.'));
   }
 
-  watch(() => [store.contacts, stages.value] as const, rebuild);
+  let lastStages = stages.value;
+  watch(
+    () => [store.contacts, stages.value] as const,
+    () => {
+      const stagesChanged = lastStages !== stages.value;
+      lastStages = stages.value;
+      if (ownPatches > 0 && !stagesChanged) {
+        ownPatches = 0;
+        return;
+      }
+      ownPatches = 0;
+      rebuild();
+    },
+  );
   watch(org, () => void loadStages().then(rebuild));
 
   return { board, stages, org, me, admin, ownOnly, adminOnly, canCustomise, samples, rebuild, loadStages, reorderStage, setAdminOnly, notify };
