@@ -119,7 +119,7 @@ export function headerCounts(items: readonly WorkItem[]): HeaderCounts {
 
 /** The chip text of one milestone, as untranslated parts joined by the caller. */
 export function milestoneChipParts(m: MilestoneState): string[] {
-  if (m.status === 'completed') return ['Day', `${m.day}: `, 'Completed'];
+  if (m.status === 'completed') return ['Day', ` ${m.day}: `, 'Completed'];
   if (m.status === 'due_today') return ['DUE TODAY'];
   if (m.status === 'overdue') return ['OVERDUE - outreach required'];
   return ['Scheduled'];
