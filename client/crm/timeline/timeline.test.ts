@@ -77,6 +77,11 @@ describe('stages and cards', () => {
     { lead: {}, want: '$0' },
   ])('value $want', ({ lead, want }) => expect(cardValue(lead)).toBe(want));
 
+  test("a lead without a value shows its contact's", () => {
+    expect(cardValue({}, { lv: 4000 })).toBe('$4,000');
+    expect(cardValue({ value: 10 }, { lv: 4000 })).toBe('$10');
+  });
+
   test('age text', () => {
     expect(ageParts(1)).toEqual(['Day 1 (Added today)']);
     expect(ageParts(12)).toEqual(['12 ', 'days in pipeline']);

@@ -123,8 +123,9 @@ export const cardInitial = (lead: Rec) => (cardName(lead) === 'Unnamed Lead' ? '
 
 const USD = new Intl.NumberFormat('en-US', { style: 'currency', currency: 'USD', minimumFractionDigits: 0, maximumFractionDigits: 0 });
 
-export function cardValue(lead: Rec): string {
-  const v = Number(lead.value ?? lead.lv ?? 0);
+/** The deal value in US dollars: the lead's `value`, else `lv`, else its contact's `lv`. */
+export function cardValue(lead: Rec, contact?: Rec | null): string {
+  const v = Number(lead.value ?? lead.lv ?? contact?.lv ?? 0);
   return USD.format(Number.isFinite(v) ? v : 0);
 }
 
