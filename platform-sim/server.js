@@ -14,7 +14,7 @@ const { createSessions, tokenFromRequest } = require('./lib/sessions');
 const { loadState, userById } = require('./lib/state');
 const { createRealtime } = require('./lib/realtime');
 
-const ROUTE_MODULES = ['control', 'session', 'lang', 'org', 'presence', 'chat', 'contacts', 'contact-records', 'push', 'compose', 'thread', 'layout', 'inboxes', 'channels', 'fields', 'assistant', 'campaigns', 'drip', 'contact-import', 'team', 'dialer', 'attachments', 'webchat-widget', 'sms-setup', 'email-setup', 'connectors', 'whatsapp-setup', 'internal-chat', 'conversation', 'signal-setup', 'rcs-setup', 'voice-agent'].map((name) => require(`./lib/routes/${name}`));
+const ROUTE_MODULES = ['control', 'session', 'lang', 'org', 'presence', 'chat', 'contacts', 'contact-records', 'push', 'compose', 'thread', 'layout', 'inboxes', 'channels', 'fields', 'assistant', 'campaigns', 'drip', 'contact-import', 'team', 'dialer', 'attachments', 'webchat-widget', 'sms-setup', 'email-setup', 'connectors', 'whatsapp-setup', 'internal-chat', 'conversation', 'signal-setup', 'rcs-setup', 'voice-agent', 'pipeline'].map((name) => require(`./lib/routes/${name}`));
 
 const REQUEST_LOG_LIMIT = 5000;
 const FRAME_LOG_LIMIT = 5000;

@@ -100,6 +100,8 @@ function buildGvars(sim, session) {
     tags,
     crmStages: org.crmStages,
     crm_stages: org.crmStages,
+    // Stage customisation for administrators only, once an administrator has set it.
+    ...(org.crmPipelineAdminOnly !== undefined ? { crm_pipeline_admin_only: org.crmPipelineAdminOnly } : {}),
     user_status: prefs.user_status || { code: 'available', text: '', emoji: '', clearAt: null, clearDuration: 'never', dnd: false },
     translation_provider: 'google',
     // Users who may see and change only the contacts they own.

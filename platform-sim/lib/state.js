@@ -41,6 +41,14 @@ function loadState() {
   const contacts = readFixture('contacts.json').map((c) => {
     if (typeof c.da === 'number' && c.da >= 10_000_000_000) c.da += shift * 1000;
     else shiftTimes(c, ['da']);
+    // Pipeline contacts: the stage's date, and a follow-up's due time inside its JSON text.
+    shiftTimes(c, ['stg_cd']);
+    if (typeof c.fup === 'string' && c.fup.startsWith('{')) {
+      const f = JSON.parse(c.fup);
+      if (typeof f.d === 'number') f.d += shift;
+      if (typeof f.due === 'number') f.due += shift * 1000;
+      c.fup = JSON.stringify(f);
+    }
     return c;
   });
   const conversations = new Map();

@@ -137,9 +137,9 @@ test('sales tabs open for a user in sales mode with their introduction once; wit
   await expect(page.getByTestId('crm-search')).toHaveCount(0);
   await page.getByTestId('sales-intro-confirm').click();
   await expect(intro).toHaveCount(0);
-  await expect(page.getByTestId('crm-later-pipeline')).toContainText('This view is not available yet.');
+  await expect(page.getByTestId('lead-pipeline')).toBeVisible();
   await page.reload();
-  await expect(page.getByTestId('crm-later-pipeline')).toBeVisible();
+  await expect(page.getByTestId('lead-pipeline')).toBeVisible();
   await expect(intro).toHaveCount(0);
   await page.getByTestId('crm-about-section').click();
   await expect(intro).toBeVisible();

@@ -217,10 +217,15 @@ function register(router, sim) {
   router.add('POST', '/proc/sendexternal', 'form', async (ctx) => {
     const user = requireUser(ctx);
     const b = await ctx.body();
+    // A text to a phone with no conversation (the lead pipeline's, naming the
+    // contact in `x`) goes out over the organisation's SMS number.
+    const smsOnly = !b.c && !b.channel && b.to;
+    const smsChannel = smsOnly ? state().channels.find((ch) => SMS.has(ch.c)) : null;
+    if (smsOnly && !smsChannel) throw httpError(400, 'the organisation has no SMS number');
     const out = sendReply(user, {
       conversationId: String(b.c || ''),
-      channel: b.channel,
-      to: b.to,
+      channel: smsChannel ? smsChannel.c : b.channel,
+      to: smsChannel ? String(b.to).replace(/\D/g, '') : b.to,
       text: String(b.b || ''),
       tempId: b.id,
       sub: b.sub,
@@ -230,6 +235,14 @@ function register(router, sim) {
       via: 'sendexternal',
     });
     if (out.failure) return out.failure;
+    // The new conversation belongs to the named contact rather than to a contact made for the number.
+    const lead = smsChannel && out.created ? state().contacts.find((c) => c.id === String(b.x || '')) : null;
+    if (lead && out.row.x !== lead.id) {
+      const made = state().contacts.findIndex((c) => c.id === out.row.x);
+      if (made >= 0) state().contacts.splice(made, 1);
+      out.row.x = lead.id;
+      out.row.n = lead.n || out.row.n;
+    }
     if (loseAnswer(ctx)) return undefined;
     const answer = { ok: true, mId: out.message.id, id: out.message.id, mid: out.message.mi };
     // A client-made conversation id is answered with the platform's (new or existing) conversation.
