@@ -43,7 +43,7 @@ read -r p f < <(node -e '
 add "$p" "$f" "vitest"
 
 # 2b. The time-zone tables again under a machine zone far from UTC (the first run may be UTC).
-(cd client && TZ=Pacific/Auckland npx vitest run campaigns/timezones.test.ts crm/pipeline/cadence.test.ts --reporter=default --reporter=json \
+(cd client && TZ=Pacific/Auckland npx vitest run campaigns/timezones.test.ts crm/pipeline/cadence.test.ts crm/todo/worklist.test.ts --reporter=default --reporter=json \
   --outputFile="$results/vitest-tz.json") >"$results/vitest-tz.log" 2>&1
 vt_rc=$?
 read -r p f < <(node -e '

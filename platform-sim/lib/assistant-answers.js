@@ -216,8 +216,16 @@ function sentiment(body) {
 }
 
 // Answers of "/proc2/ai", by action: an object (the `result`) or a string.
+// A drafting prompt that names the text's opening (…begin with "Hi Ann, Tom from Acme...") is
+// answered with a short text that begins so and ends with a question.
+function cadenceDraft(prompt) {
+  const m = /begin with "([^"]+?)(?:\.\.\.|…)?"/i.exec(prompt);
+  if (!m) return null;
+  return `${m[1].trim()} Do you have 5 minutes this week for a quick call?`;
+}
+
 const AI_ACTIONS = {
-  ask: (b) => `You asked: "${promptOf(b)}". ${summarize(b)}`,
+  ask: (b) => cadenceDraft(promptOf(b)) ?? `You asked: "${promptOf(b)}". ${summarize(b)}`,
   generic: (b) => `Answer to: ${promptOf(b).split('\n')[0].slice(0, 120)}`,
   chat_summarize: (b) => ({ summary: summarize(b), text: summarize(b) }),
   suggest_reply_options: suggestReplies,

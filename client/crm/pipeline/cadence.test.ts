@@ -322,12 +322,16 @@ describe('the shared lead list', () => {
     expect(getPipelineLeads(null, ORG).map((l) => l.id)).toEqual([A]);
   });
 
-  test('storing raises the pipeline event', () => {
+  test('storing a changed list raises the pipeline event; an unchanged one is not stored again', () => {
     const seen = vi.fn();
     window.addEventListener(PIPELINE_UPDATED_EVENT, seen);
-    getPipelineLeads([{ id: A, ls: 1 }], ORG);
-    window.removeEventListener(PIPELINE_UPDATED_EVENT, seen);
+    // No date anywhere: the entry time taken the first time is kept, so the list settles.
+    getPipelineLeads([{ id: 'z'.repeat(24), ls: 1 }], ORG, { now: NOW });
+    getPipelineLeads([{ id: 'z'.repeat(24), ls: 1 }], ORG, { now: NOW + 5000 });
     expect(seen).toHaveBeenCalledTimes(1);
+    getPipelineLeads([{ id: 'z'.repeat(24), ls: 2 }], ORG, { now: NOW + 5000 });
+    window.removeEventListener(PIPELINE_UPDATED_EVENT, seen);
+    expect(seen).toHaveBeenCalledTimes(2);
   });
 });
 

@@ -488,7 +488,7 @@ function fromContact(c: Rec, base: Rec, org: string, stages: readonly StageRef[]
     stageId,
     stageTitle: stageTitle(stageId, stages),
     ...dates,
-    createdAt: getLeadAddedTimestamp({ pipelineAddedAt: base.pipelineAddedAt, ...dates, id: base.id }, now),
+    createdAt: getLeadAddedTimestamp({ pipelineAddedAt: base.pipelineAddedAt, ...dates, id: base.id, createdAt: base.createdAt }, now),
     ...(status ? { status } : {}),
     ...(Number(c.la) === 1 ? { archived: true } : {}),
   };
@@ -538,7 +538,8 @@ export function getPipelineLeads(contacts: readonly Rec[] | null | undefined, or
     list.push(fromContact(c, { id, org: orgKey, archived: Number(c.la) === 1 }, orgKey, stages, now) as PipelineLead);
     listed.add(id);
   }
-  saveStoredLeads(list, orgKey);
+  // Stored (and announced) only when it changed, so views that rebuild on the event settle.
+  if (JSON.stringify(list) !== readLocal(leadsKey(orgKey))) saveStoredLeads(list, orgKey);
   return list.filter(isActiveLead);
 }
 

@@ -123,7 +123,7 @@ test('a user restricted to own contacts sees only those, and export, duplicates 
   await expect(grid(page)).toBeVisible();
   await page.goto('/#/crm?tab=org-timeline');
   await expect(page).toHaveURL(/tab=timeline/);
-  await expect(page.getByTestId('crm-later-timeline')).toBeVisible();
+  await expect(page.getByTestId('timeline')).toBeVisible();
   expect(errors).toEqual([]);
 });
 
