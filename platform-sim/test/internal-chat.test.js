@@ -36,6 +36,27 @@ describe('internal chat', () => {
     assert.deepEqual((await get(agent, '/proc2/chat?a=listchat&lf=50&l=100&p=9&c=it')).body.result, []);
   });
 
+  test('the Slack and Teams shared channels are listed, read and written like topics', async () => {
+    const channels = (await get(agent, '/proc2/chan?a=r')).body.c.filter((c) => c.is_shared);
+    assert.deepEqual(channels.map((c) => c.c).sort(), ['msteams', 'slack']);
+    const rows = (await get(agent, '/proc2/chat?a=listchat&lf=50&l=100&p=1&c=it')).body.result;
+    for (const ch of channels) {
+      const row = rows.find((r) => r.id === ch.id);
+      assert.deepEqual([row.c, row.t, row.is_shared, row.chan_type, row.n], [ch.c, 'sc', true, ch.c, ch.n]);
+      const talk = (await get(agent, `/proc2/chat?a=rms&lf=50&l=100&p=1&h_id=${ch.id}`)).body.result;
+      assert.ok(talk.length >= 2 && talk.every((m) => m.c === ch.id && m.b));
+    }
+    const slack = channels.find((c) => c.c === 'slack');
+    const [g, m] = [await sim.socket(agent.token), await sim.socket(manager.token)];
+    g.send({ i: 'tmp-shared', c: slack.id, oc: 'it', t: slack.id, b: 'Courier is booked.' });
+    const got = await m.next((f) => f.c === slack.id && f.b === 'Courier is booked.');
+    assert.equal(got.is_group, true);
+    await g.next((f) => f.rpi === 'tmp-shared');
+    // Reading the list again does not add them twice.
+    assert.equal((await get(agent, '/proc2/chan?a=r')).body.c.filter((c) => c.is_shared).length, 2);
+    for (const sock of [g, m]) sock.close();
+  });
+
   test('a direct message reaches only the peer, the sender gets rpi, and it is stored and paged', async () => {
     const [a, m, g] = [await sim.socket(admin.token), await sim.socket(manager.token), await sim.socket(agent.token, 'agentsocket0000000000')];
     const c = dmId(admin.uid, manager.uid);

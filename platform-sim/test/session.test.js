@@ -210,6 +210,8 @@ describe('organisation data and preferences', () => {
     const expected = sim.sim.state.contacts.filter((c) => tagIdsOf(c).includes('tg1')).length;
     assert.equal(tags.find((t) => t.i === 'tg1').s, expected);
     const chan = (await sim.json('/proc2/chan?a=r', { headers })).body;
+    // The internal chat's shared channels (Slack, Teams) belong to no inbox.
+    chan.c = chan.c.filter((c) => !c.is_shared);
     assert.deepEqual(chan.c.map((c) => c.c).sort(), ['e', 'fb', 'gm', 'ig', 'rcs', 'rcs', 'sig', 'sig', 'tg', 'tw', 'tw', 'w', 'w', 'wa', 'wa']);
     assert.ok(chan.c.every((c) => c.oc && chan.g.some((g) => g.id === c.g)));
     assert.equal(chan.g.reduce((n, g) => n + g.chanCnt, 0), 15);

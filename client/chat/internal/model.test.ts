@@ -9,6 +9,7 @@ import {
   getDeterministicDmId,
   getDmConvoId,
   getUnreadCount,
+  getUnreadCounts,
   isAdministrator,
   loadRemovedTopics,
   mergeTeamUsers,
@@ -153,6 +154,32 @@ describe('unread counts', () => {
     ];
     expect(getUnreadCount({ peer: PEER }, rows, base)).toBe(3);
     expect(getUnreadCount({ peer: PEER }, rows, { ...base, readTs: { [PEER]: 60 } })).toBe(2);
+  });
+
+  it('counts every topic and teammate in one pass exactly as one at a time', () => {
+    const TOPIC2 = 'topic00000000000000000002';
+    const rows: InternalRow[] = [
+      { id: TOPIC, g: TOPIC, t: 'i', ur: 4, s: PEER, d: 100 },
+      { id: 'thread', g: TOPIC, ur: 2, s: OTHER, d: 90 },
+      { id: 'by-tc', tc: TOPIC2, ur: 1, s: PEER, d: 80 },
+      { id: 'by-members', gr: [ME, TOPIC2, PEER], ur: 3, s: PEER, d: 70 },
+      { id: dm, ur: 2, s: PEER, d: 100 },
+      { id: 'dm-by-members', gr: [ME, OTHER], ur: 1, s: OTHER, d: 60 },
+      { id: 'dm-to-me', tc: ME, s: PEER, ur: 5, d: 50 },
+      { id: 'dm-both-rules', tc: PEER, gr: [PEER, ME], ur: 1, s: PEER, d: 40 },
+      { id: 'mine', tc: OTHER, ur: 7, s: ME, d: 30 },
+      { id: 'read', tc: OTHER, ur: 7, s: OTHER, d: 20 },
+      { id: 'channel-with-peer', t: 'i', g: 'channel-with-peer', gr: [ME, PEER], ur: 9, s: PEER, d: 10 },
+      { id: 'loaded', tc: OTHER, ur: 9, s: OTHER, d: 95 },
+    ];
+    const input = { ...base, readTs: { read: 25, [TOPIC2]: 75 }, messages: { loaded: { a: { s: OTHER, d: 95 }, b: { s: OTHER, d: 94, st: 'read' } } } as never };
+    const topics = [TOPIC, TOPIC2, 'channel-with-peer'];
+    const peers = [PEER, OTHER];
+    const all = getUnreadCounts(topics, peers, rows, input);
+    for (const t of topics) expect([t, all.topics.get(t)]).toEqual([t, getUnreadCount({ topic: t }, rows, input)]);
+    for (const p of peers) expect([p, all.peers.get(p)]).toEqual([p, getUnreadCount({ peer: p }, rows, input)]);
+    // Not all zero: the fixture exercises every rule with something to count.
+    expect([...all.topics.values(), ...all.peers.values()].every((n) => n > 0)).toBe(true);
   });
 
   it.each([

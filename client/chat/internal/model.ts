@@ -271,11 +271,16 @@ export function accessibleIds(ctx: Pick<ChatContext, 'gvars' | 'groups' | 'userI
   return [...new Set([...ids(ctx.gvars.IGA), ...ids(ctx.groups[ctx.userId]?.iga)])];
 }
 
+// The set is asked for once per topic a view checks; it is kept while the groups map and the team are the same objects.
+let userSetCache: { userId: string; groups: Groups; teamUsers: readonly TeamUser[]; set: Set<string> } | null = null;
 function userIdSet(ctx: ChatContext): Set<string> {
+  const c = userSetCache;
+  if (c && c.userId === ctx.userId && c.groups === ctx.groups && c.teamUsers === ctx.teamUsers) return c.set;
   const set = new Set<string>();
   if (ctx.userId) set.add(ctx.userId);
   for (const [key, g] of Object.entries(ctx.groups)) if (isObject(g) && g.t === 'u') set.add(text(g.id) || key);
   for (const u of ctx.teamUsers) set.add(u.id);
+  userSetCache = { userId: ctx.userId, groups: ctx.groups, teamUsers: ctx.teamUsers, set };
   return set;
 }
 
@@ -426,6 +431,66 @@ export function getUnreadCount(target: { topic?: string; peer?: string }, rows: 
   if (target.topic) return topicRows(target.topic, rows).reduce((n, r) => n + rowUnread(r, target.topic!, u), 0);
   if (target.peer) return peerRows(target.peer, rows, u.userId, groups).reduce((n, r) => n + rowUnread(r, target.peer!, u), 0);
   return 0;
+}
+
+/**
+ * The unread counts of many topics and teammates at once, the same as
+ * `getUnreadCount` for each of them, in one pass over the rows: each row is
+ * tied to the topics and peers it can belong to, so a list of 10 000 rows
+ * costs one walk instead of one walk per sidebar entry.
+ */
+export function getUnreadCounts(
+  topicIds: readonly string[],
+  peerIds: readonly string[],
+  rows: readonly InternalRow[],
+  u: UnreadInput,
+  groups: Groups = {},
+): { topics: Map<string, number>; peers: Map<string, number> } {
+  const topics = new Map<string, number>(topicIds.map((id) => [id, 0]));
+  const peers = new Map<string, number>(peerIds.map((id) => [id, 0]));
+  const dmPeer = dmIdsOf(u.userId, peerIds);
+  const me = u.userId;
+  // The keys one row is tied to (each once, as the per-entry filters count it once).
+  const keys: string[] = [];
+  const addTopic = (k: unknown) => {
+    if (typeof k === 'string' && k && topics.has(k) && !keys.includes(k)) keys.push(k);
+  };
+  const addPeer = (k: unknown) => {
+    if (typeof k === 'string' && k && peers.has(k) && !keys.includes(k)) keys.push(k);
+  };
+  for (const r of rows) {
+    const id = rowId(r);
+    keys.length = 0;
+    addTopic(id);
+    if (Array.isArray(r.g)) for (const k of r.g) addTopic(text(k));
+    else addTopic(text(r.g));
+    addTopic(r.tc);
+    if (Array.isArray(r.gr)) for (const k of r.gr) addTopic(text(k));
+    else addTopic(text(r.gr));
+    for (const k of keys) topics.set(k, topics.get(k)! + rowUnread(r, k, u));
+    if (isChannel(r, groups)) continue;
+    keys.length = 0;
+    addPeer(dmPeer.get(id));
+    const gr = ids(r.gr);
+    if (gr.length === 2 && gr[0] !== gr[1]) {
+      if (gr[0] === me) addPeer(gr[1]);
+      else if (gr[1] === me) addPeer(gr[0]);
+    }
+    addPeer(r.tc);
+    if (r.tc === me) addPeer(rowSender(r));
+    for (const k of keys) peers.set(k, peers.get(k)! + rowUnread(r, k, u));
+  }
+  return { topics, peers };
+}
+
+// The direct-message ids of the user's peers, kept while the team stays the same.
+let dmIdCache: { userId: string; peers: readonly string[]; map: Map<string, string> } | null = null;
+function dmIdsOf(userId: string, peers: readonly string[]): Map<string, string> {
+  if (dmIdCache && dmIdCache.userId === userId && dmIdCache.peers.length === peers.length && dmIdCache.peers.every((p, k) => p === peers[k])) return dmIdCache.map;
+  const map = new Map<string, string>();
+  for (const p of peers) map.set(getDeterministicDmId(userId, p), p);
+  dmIdCache = { userId, peers: [...peers], map };
+  return map;
 }
 
 /** The badge text: nothing for 0, "99+" above 99. */

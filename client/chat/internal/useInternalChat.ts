@@ -2,7 +2,7 @@
 // counters, read marks and removed topics, opening, sending, the realtime
 // frames, and the topic operations. The rules live in model.ts and frames.ts.
 
-import { computed, reactive, ref, watch, onBeforeUnmount } from 'vue';
+import { computed, reactive, ref, toRaw, watch, onBeforeUnmount } from 'vue';
 import { Notify } from 'quasar';
 import { useRouter } from 'vue-router';
 import { useGlobalStore } from '../../core/stores/global';
@@ -16,7 +16,7 @@ import {
   canUserViewChannel,
   getDeterministicDmId,
   getDmConvoId,
-  getUnreadCount,
+  getUnreadCounts,
   ids,
   isAdministrator,
   isChannel,
@@ -97,10 +97,10 @@ export function useInternalChat() {
       userId: userId.value,
       email: email.value,
       gvars: global.gvars,
-      groups: global.groups,
+      groups: groupsRaw(),
       teamUsers: teamUsers.value,
       removed: removed.value,
-      rows: rows.value,
+      rows: rawRows(),
       now: Date.now(),
     };
   }
@@ -110,26 +110,40 @@ export function useInternalChat() {
     return buildTopics(context(), global.channels as unknown[]);
   });
   const removedTopics = computed(() => Object.values(removed.value).filter((r) => isRemovedRecently(r.id, { removed: removed.value, now: Date.now() })));
-  const findRow = (id: string) => rows.value.find((r) => rowId(r) === id);
+  // The rules read the rows without Vue's tracking: with thousands of rows every
+  // tracked read adds up, and the views recompute on `version` anyway.
+  const rawRows = (): InternalRow[] => toRaw(rows.value);
+  const groupsRaw = () => toRaw(global.groups);
+  /** The row with an id, as the reactive object the views hold. */
+  function findRow(id: string): InternalRow | undefined {
+    const k = rawRows().findIndex((r) => rowId(r) === id);
+    return k >= 0 ? rows.value[k] : undefined;
+  }
   const selectedRow = computed(() => {
     void version.value;
     return findRow(selectedId.value);
   });
-  const isTopicSelected = computed(() => isChannel(selectedRow.value, global.groups));
+  const isTopicSelected = computed(() => isChannel(selectedRow.value, groupsRaw()));
 
   // ---- unread ----------------------------------------------------------------------------
 
   const unreadInput = () => ({ userId: userId.value, email: email.value, readTs: readTs.value, messages });
-  function unreadOf(target: { topic?: string; peer?: string }): number {
+  // Every sidebar entry's count in one pass over the rows, redone when anything changes.
+  const unreadIndex = computed(() => {
     void version.value;
-    return getUnreadCount(target, rows.value, unreadInput(), global.groups);
+    const input = { ...unreadInput(), messages: toRaw(messages) };
+    return getUnreadCounts(topics.value.map(rowId), teammates.value.map((u) => u.id), rawRows(), input, groupsRaw());
+  });
+  function unreadOf(target: { topic?: string; peer?: string }): number {
+    const index = unreadIndex.value;
+    if (target.topic) return index.topics.get(target.topic) ?? 0;
+    return target.peer ? (index.peers.get(target.peer) ?? 0) : 0;
   }
   const internalTotal = computed(() => {
-    void version.value;
-    const input = unreadInput();
+    const index = unreadIndex.value;
     let n = 0;
-    for (const t of topics.value) n += getUnreadCount({ topic: rowId(t) }, rows.value, input, global.groups);
-    for (const u of teammates.value) n += getUnreadCount({ peer: u.id }, rows.value, input, global.groups);
+    for (const c of index.topics.values()) n += c;
+    for (const c of index.peers.values()) n += c;
     return n;
   });
   watch(internalTotal, (n) => {
@@ -182,13 +196,14 @@ export function useInternalChat() {
   }
 
   function mergeRows(list: InternalRow[]): void {
-    const next = [...rows.value];
+    const next = [...rawRows()];
+    const at = new Map(next.map((r, k) => [rowId(r), k]));
     for (const raw of list) {
       const row = acceptRow(raw);
       if (!row) continue;
-      const at = next.findIndex((r) => rowId(r) === rowId(row));
-      if (at >= 0) next[at] = { ...next[at], ...row, nm: next[at].nm, isTemp: false };
-      else next.push(row);
+      const k = at.get(rowId(row));
+      if (k !== undefined) next[k] = { ...next[k], ...row, nm: next[k].nm, isTemp: false };
+      else at.set(rowId(row), next.push(row) - 1);
     }
     rows.value = next;
   }
@@ -231,10 +246,10 @@ export function useInternalChat() {
     const made: InternalRow[] = [];
     for (const t of topics.value) if (!findRow(rowId(t))) made.push(topicRow(t));
     for (const u of teammates.value) {
-      const id = getDmConvoId(u.id, rows.value, userId.value, global.groups);
+      const id = getDmConvoId(u.id, rawRows(), userId.value, groupsRaw());
       if (!findRow(id)) made.push(dmRow(u.id, id));
     }
-    if (made.length) rows.value = [...rows.value, ...made];
+    if (made.length) rows.value = [...rawRows(), ...made];
   }
 
   function topicRow(t: InternalRow): InternalRow {
@@ -297,18 +312,18 @@ export function useInternalChat() {
       const topic = topics.value.find((t) => rowId(t) === id);
       if (topic) row = addRow(topicRow(topic));
       else {
-        const peer = teammates.value.find((u) => getDmConvoId(u.id, rows.value, userId.value, global.groups) === id);
+        const peer = teammates.value.find((u) => getDmConvoId(u.id, rawRows(), userId.value, groupsRaw()) === id);
         if (peer) row = addRow(dmRow(peer.id, id));
       }
     }
-    if (row && isChannel(row, global.groups) && global.gLoaded && !canUserViewChannel(row, context())) {
+    if (row && isChannel(row, groupsRaw()) && global.gLoaded && !canUserViewChannel(row, context())) {
       invalidateChannelSession(id, 'denied', text(row.n));
       return;
     }
     const previous = findRow(selectedId.value);
     if (previous && selectedId.value !== id) previous.nm = draft.value || undefined;
     selectedId.value = id;
-    peerId.value = row && !isChannel(row, global.groups) ? peerOf(row, userId.value) : id;
+    peerId.value = row && !isChannel(row, groupsRaw()) ? peerOf(row, userId.value) : id;
     global.chatInView = id;
     void router.replace('/chat-internal?id=' + encodeURIComponent(id)).catch(() => undefined);
     draft.value = row?.nm ?? '';
@@ -334,13 +349,25 @@ export function useInternalChat() {
     }
   }
 
+  /** Closes the shown conversation without leaving it (narrow screens go back to the list); its draft stays with its row. */
+  function clearSelection(): void {
+    typing.stop();
+    const row = findRow(selectedId.value);
+    if (row) row.nm = draft.value || undefined;
+    selectedId.value = '';
+    peerId.value = '';
+    draft.value = '';
+    global.chatInView = '';
+    void router.replace('/chat-internal').catch(() => undefined);
+  }
+
   function addRow(row: InternalRow, first = false): InternalRow {
-    rows.value = first ? [row, ...rows.value] : [...rows.value, row];
+    rows.value = first ? [row, ...rawRows()] : [...rawRows(), row];
     return rows.value[first ? 0 : rows.value.length - 1];
   }
 
   function selectInternalUser(peer: string): void {
-    const id = getDmConvoId(peer, rows.value, userId.value, global.groups);
+    const id = getDmConvoId(peer, rawRows(), userId.value, groupsRaw());
     if (!findRow(id)) addRow(dmRow(peer, id));
     void selectChat(id);
   }
@@ -361,7 +388,7 @@ export function useInternalChat() {
 
   function membersOf(row: InternalRow | undefined): string[] {
     if (!row) return [];
-    if (!isChannel(row, global.groups)) {
+    if (!isChannel(row, groupsRaw())) {
       const p = peerOf(row, userId.value);
       return p ? [p] : [];
     }
@@ -371,11 +398,11 @@ export function useInternalChat() {
   function markChatRead(id: string): void {
     const row = findRow(id);
     const at = Math.max(nowSec(), seconds(row?.d));
-    const isTopic = isChannel(row, global.groups);
+    const isTopic = isChannel(row, groupsRaw());
     const key = isTopic ? (typeof row?.g === 'string' && row.g ? row.g : id) : row ? peerOf(row, userId.value) : '';
     setRead([id, key], at);
     let changed = false;
-    for (const r of rows.value) {
+    for (const r of rawRows()) {
       if ((rowId(r) === id || (isTopic && r.g === key)) && r.ur) {
         r.ur = 0;
         changed = true;
@@ -434,7 +461,7 @@ export function useInternalChat() {
   function currentTypingTarget(): TypingTarget | null {
     const row = selectedRow.value;
     if (!selectedId.value) return null;
-    const topic = isChannel(row, global.groups);
+    const topic = isChannel(row, groupsRaw());
     return { conv: selectedId.value, channel: text(row?.c) || 'it', peer: topic ? '' : peerId.value };
   }
 
@@ -691,7 +718,10 @@ export function useInternalChat() {
     map[id] = fresh;
     scrollSignal.value++;
     let row = findRow(a.conv);
-    if (!row && !a.topic) row = rows.value.find((r) => !isChannel(r, global.groups) && (r.tc === sender || ids(r.gr).includes(sender)) && ids(r.gr).includes(me));
+    if (!row && !a.topic) {
+      const k = rawRows().findIndex((r) => !isChannel(r, groupsRaw()) && (r.tc === sender || ids(r.gr).includes(sender)) && ids(r.gr).includes(me));
+      if (k >= 0) row = rows.value[k];
+    }
     if (!row) {
       if (mine) {
         void loadListPage(1);
@@ -756,7 +786,7 @@ export function useInternalChat() {
       forgetRemoved(id);
       say(`${byName || w('A teammate')} ${w('deleted the topic')} "${label}".`, 5000, 'warning');
     }
-    rows.value = rows.value.filter((r) => rowId(r) !== id && !(typeof r.g === 'string' && r.g === id && isChannel(r, global.groups)));
+    rows.value = rawRows().filter((r) => rowId(r) !== id && !(typeof r.g === 'string' && r.g === id && isChannel(r, groupsRaw())));
     global.channels = global.channels.filter((c) => text((c as Record<string, unknown>).id) !== id);
     const iga = ids(global.gvars.IGA);
     if (iga.includes(id)) global.gvars = { ...global.gvars, IGA: iga.filter((x) => x !== id) };
@@ -779,7 +809,7 @@ export function useInternalChat() {
   };
   const canDeleteCurrentTopic = computed(() => {
     const row = selectedRow.value;
-    if (!row || !isChannel(row, global.groups)) return false;
+    if (!row || !isChannel(row, groupsRaw())) return false;
     const creator = text(row.creator) || text(row.u) || text(global.groups[rowId(row)]?.creator);
     return isAdministrator(global.gvars) || (!!creator && creator === userId.value);
   });
@@ -798,7 +828,7 @@ export function useInternalChat() {
   /** Adds or removes one member of the open topic; false when it must be asked first (leaving, the only member). */
   function toggleChatGrUser(uid: string): 'done' | 'leave' | 'delete' {
     const row = selectedRow.value;
-    if (!row || !isChannel(row, global.groups)) return 'done';
+    if (!row || !isChannel(row, groupsRaw())) return 'done';
     const gr = ids(row.gr);
     if (uid === userId.value && gr.includes(uid)) return isSoleMemberOfTopic(row) ? 'delete' : 'leave';
     const next = gr.includes(uid) ? gr.filter((x) => x !== uid) : [...gr, uid];
@@ -842,7 +872,7 @@ export function useInternalChat() {
     for (const uid of members) setIga(uid, id, true);
     void global.fetchGroups();
     forgetRemoved(id);
-    rows.value = [{ id, c: 'it', t: 'i', g: id, gr: members, n: name, desc: d.desc.trim(), private: d.private, creator: userId.value, ur: 0, d: nowSec(), b: '', isTemp: true } as InternalRow, ...rows.value.filter((r) => rowId(r) !== id)];
+    rows.value = [{ id, c: 'it', t: 'i', g: id, gr: members, n: name, desc: d.desc.trim(), private: d.private, creator: userId.value, ur: 0, d: nowSec(), b: '', isTemp: true } as InternalRow, ...rawRows().filter((r) => rowId(r) !== id)];
     await selectChat(id);
     Notify.create({ type: 'positive', position: 'top', message: w('Group Topic created successfully') });
     if (d.initial.trim()) sendText(id, d.initial.trim());
@@ -960,6 +990,7 @@ export function useInternalChat() {
     selectChat,
     selectInternalUser,
     selectInternalChannel,
+    clearSelection,
     markChatRead,
     send,
     retry,

@@ -65,6 +65,10 @@ describe('new-message counting', () => {
     ['private topic the user is not in', 0, 0, internal({ c: 'g-private', s: 'u2', gr: ['u2', 'u3'] })],
     ['private topic the user is in', 0, 1, internal({ c: 'g-private', s: 'u2', gr: ['u2', 'u1'] })],
     ['private topic without a member list', 0, 1, internal({ c: 'g-private', s: 'u2' })],
+    ['a topic unknown to the user, no private flag, members without the user', 0, 0, internal({ c: 'g-secret', t: 'g-secret', s: 'u2', gr: ['u2', 'u3'] })],
+    ['a topic unknown to the user, marked private, no member list', 0, 0, internal({ c: 'g-secret', is_group: true, private: true, s: 'u2', gr: [] })],
+    ['a topic unknown to the user whose member list holds the user', 0, 1, internal({ c: 'g-new', t: 'g-new', s: 'u2', gr: ['u2', 'u1'] })],
+    ['a topic in the record\'s IGA only, members without the user', 0, 1, internal({ c: 'g-public', t: 'g-public', s: 'u2', gr: ['u2', 'u3'] })],
     ['direct message to the user', 0, 1, internal({ c: 'dm1', t: ME.id, s: 'u2' })],
     ['direct message to the organisation', 0, 1, internal({ c: 'dm1', s: 'u2' })],
     ['direct message for someone else', 0, 0, internal({ c: 'dm1', t: 'u3', s: 'u2' })],
@@ -82,6 +86,18 @@ describe('new-message counting', () => {
     const { global, sock } = setup({ ...RECORD, R: ['a'] });
     sock.receive(internal({ c: 'g-private', s: 'u2', gr: ['u2', 'u3'] }));
     expect(global.unreadInternalCount).toBe(1);
+  });
+
+  it('plays no sound and leaves the title alone for a pushed frame of a topic the user is not in', () => {
+    const { global, sock, badge } = setup();
+    badge.mockClear();
+    sock.receive(internal({ c: 'g-secret', t: 'g-secret', s: 'u2', gr: ['u2', 'u3'] }));
+    sock.receive(internal({ c: 'g-secret', is_group: true, private: true, s: 'u2', gr: [] }));
+    vi.advanceTimersByTime(ALERT_GAP_MS * 2);
+    expect(FakeAudio.log).toEqual([]);
+    expect(badge).not.toHaveBeenCalled();
+    expect(document.title).toBe('Quillmere');
+    expect(global.unreadInternalCount).toBe(0);
   });
 
   it('says why it drops a message the user should not have received', () => {

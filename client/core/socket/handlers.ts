@@ -157,7 +157,12 @@ function countMessage(f: Frame, ctx: FrameContext): boolean {
     const inGroup = truthy(f.is_group) || topic?.t === 'i' || (f.t !== undefined && conv === textField(f.t));
     if (inGroup) {
       const isPrivate = truthy(topic?.private) || truthy(f.private);
-      if (isPrivate && gr.length > 0 && !gr.includes(me.id) && !seesPrivateTopics(ctx.record())) {
+      // A topic the user has no entry for and no access to is one they are not in: its
+      // frame may lack the private flag, so a member list without the user, or a
+      // private mark, is enough to drop it (no count, no sound).
+      const unknown = !topic?.t && !listField(ctx.record().IGA).includes(conv) && !listField(ctx.groups()[me.id]?.iga).includes(conv);
+      const notMember = gr.length > 0 && !gr.includes(me.id);
+      if (((isPrivate && notMember) || (unknown && (notMember || isPrivate))) && !seesPrivateTopics(ctx.record())) {
         console.warn('[ZizuVad Security] Unexpected private group message received for non-member topic:', conv);
         return false;
       }

@@ -1,7 +1,8 @@
 // Internal team chat between users signed in in separate browsers: direct
 // messages arriving live, typing, read receipts and read state after a
-// reload; a private topic that outsiders never see; removal, the rejoin
-// request and the only member's leaving; a dropped socket that loses nothing.
+// reload; a topic renamed and deleted for all by its creator; a private topic
+// that outsiders never see; removal, the rejoin request and the only member's
+// leaving; the smallest window; a dropped socket that loses nothing.
 
 import { test, type Browser, type BrowserContext, type Page } from '@playwright/test';
 import { ADMIN, MANAGER, expect, freshPlatformForEachTest, pageErrors, signIn, sim, simOrigin, SLOW_TEST_MS } from './session';
@@ -66,6 +67,31 @@ test('a direct message arrives live, shows typing and unread, and its bubble tur
   await b.page.reload();
   await expect(teammate(b.page, 'Milo Okafor')).toBeVisible();
   await expect(teammate(b.page, 'Milo Okafor').getByTestId('unread-badge')).toHaveCount(0);
+
+  // The creator renames a topic, then deletes it for everyone; the member sees both.
+  await a.page.getByTestId('create-topic').click();
+  const form = a.page.getByTestId('topic-form-dialog');
+  await form.getByRole('textbox', { name: 'Topic Name' }).fill('Returns desk');
+  await form.getByTestId('topic-invitee').filter({ hasText: 'Aggie Brennan' }).click();
+  await form.getByTestId('topic-submit').click();
+  await expect(a.page.getByTestId('internal-title')).toHaveText('Returns desk');
+  await expect(topic(b.page, 'Returns desk')).toBeVisible();
+  await a.page.getByTestId('topic-options').click();
+  await a.page.getByTestId('topic-edit').click();
+  await form.getByRole('textbox', { name: 'Topic Name' }).fill('Returns & refunds');
+  await form.getByRole('textbox', { name: 'Channel Description (Optional)' }).fill('Daily triage');
+  await form.getByTestId('topic-submit').click();
+  await expect(a.page.getByText('Group Topic updated successfully')).toBeVisible();
+  await expect(a.page.getByTestId('internal-title')).toHaveText('Returns & refunds');
+  await expect(a.page.getByTestId('internal-subtitle')).toHaveText('Daily triage');
+  await expect(topic(b.page, 'Returns & refunds')).toBeVisible();
+  await a.page.getByTestId('topic-options').click();
+  await a.page.getByTestId('topic-delete').click();
+  await a.page.getByTestId('confirm-delete-all').click();
+  await expect(a.page.getByText('Group Topic deleted successfully')).toBeVisible();
+  await expect(topic(a.page, 'Returns & refunds')).toHaveCount(0);
+  await expect(b.page.getByText('Milo Okafor deleted the topic "Returns & refunds".')).toBeVisible();
+  await expect(topic(b.page, 'Returns & refunds')).toHaveCount(0);
   expect([...a.errors, ...b.errors]).toEqual([]);
 });
 
@@ -133,6 +159,16 @@ test('a private topic stays hidden from outsiders; removal, rejoin request and t
 test('with the socket down the text stays in the box, and is sent and stored once the socket is back', async ({ browser, request }) => {
   test.setTimeout(SLOW_TEST_MS);
   const a = await openAs(browser, MANAGER);
+  // The desktop window's smallest size: the list or the conversation, with a way back.
+  await a.page.setViewportSize({ width: 420, height: 600 });
+  await teammate(a.page, 'Theo Marchetti').click();
+  await expect(a.page.getByTestId('internal-title')).toHaveText('Theo Marchetti');
+  await expect(a.page.getByTestId('internal-sidebar')).toBeHidden();
+  await a.page.getByTestId('internal-back').click();
+  await expect(a.page.getByTestId('internal-sidebar')).toBeVisible();
+  await expect(a.page.getByTestId('internal-header')).toBeHidden();
+  // Wide again: the rail (with its connection mark) is back beside the conversation.
+  await a.page.setViewportSize({ width: 1280, height: 720 });
   await teammate(a.page, 'Theo Marchetti').click();
   await expect(a.page.getByTestId('internal-title')).toHaveText('Theo Marchetti');
 

@@ -40,6 +40,35 @@ const DEMO = [
   ['Managers', 'admin', 'Thanks, I will review it tonight.', 25],
 ];
 
+// Shared channels connected from outside, seeded once per state: their entry
+// in the organisation's channel list ("/proc2/chan?a=r"; no inbox, as they
+// belong to the team chat), members, and talk readable and written like a
+// topic's. [from, text, hours ago].
+const SHARED = [
+  {
+    c: 'slack', chan_type: 'slack', n: 'Bayside Cafe (Slack Connect)', oc: 'C05BAYSIDE1',
+    talk: [['manager', 'Bayside asked whether the spring menu cards can ship by Friday.', 7], ['agent', 'They can, I booked the courier for Thursday.', 6.5]],
+  },
+  {
+    c: 'msteams', chan_type: 'msteams', n: 'Northwind Tours (Teams)', oc: '19:northwind-external@thread.tacv2',
+    talk: [['admin', 'Northwind confirmed the group booking for 40 guests.', 28], ['agent2', 'I will send them the invoice this afternoon.', 27]],
+  },
+];
+
+function sharedChannels(sim) {
+  const s = sim.state;
+  if (s.sharedChannels) return s.sharedChannels;
+  const members = s.users.slice(0, 4).map((u) => u.id);
+  s.sharedChannels = SHARED.map((spec, k) => {
+    const d = nowSec() - (40 + k) * 24 * HOUR;
+    const channel = { id: newId(d), c: spec.c, n: spec.n, oc: spec.oc, is_shared: true, chan_type: spec.chan_type, gr: members.slice(), st: 'Active', d, s: s.org.id, fr: '' };
+    s.channels.push(channel);
+    // Read and written like a topic: its members, never private.
+    return { id: channel.id, n: channel.n, members: members.slice(), private: false, shared: channel, talk: spec.talk };
+  });
+  return s.sharedChannels;
+}
+
 function internalState(sim) {
   const s = sim.state;
   if (s.internalChat) return s.internalChat;
@@ -55,6 +84,9 @@ function internalState(sim) {
     } else if (keyed[a] && keyed[b]) {
       store(sim, { c: dmId(keyed[a].id, keyed[b].id), from: keyed[a].id, to: keyed[b].id, b: text, d });
     }
+  }
+  for (const ch of sharedChannels(sim)) {
+    for (const [from, text, hoursAgo] of ch.talk) store(sim, { c: ch.id, from: keyed[from].id, b: text, d: Math.floor(now - hoursAgo * HOUR), topic: ch });
   }
   // The demo history counts as read by everyone.
   for (const u of s.users) for (const [c, list] of chat.messages) readsOf(chat, u.id).set(c, Math.max(...list.map((m) => m.d)));
@@ -79,7 +111,7 @@ function store(sim, { c, from, to, b, me, h, d, topic }) {
   return message;
 }
 
-const topicById = (sim, id) => sim.state.topics.find((t) => t.id === id) || null;
+const topicById = (sim, id) => sim.state.topics.find((t) => t.id === id) || sharedChannels(sim).find((t) => t.id === id) || null;
 const isMember = (topic, uid) => topic.members.includes(uid);
 // Administrators read open topics they are not in; private ones only their members.
 const mayRead = (topic, user) => isMember(topic, user.id) || (!topic.private && isAdmin(user));
@@ -113,13 +145,14 @@ function register(router, sim) {
   function rowsFor(user) {
     const chat = internalState(sim);
     const out = [];
-    for (const t of state().topics) {
+    for (const t of [...state().topics, ...sharedChannels(sim)]) {
       if (!mayRead(t, user)) continue;
       const list = chat.messages.get(t.id) || [];
       const last = list[list.length - 1];
       out.push({
         id: t.id, c: 'it', t: 'i', n: t.n, g: t.id, gr: t.members.slice(), tc: t.id, desc: t.desc || '', private: !!t.private, creator: t.creator || '',
         ur: unreadFor(chat, user.id, t.id), s: last ? last.s : '', d: last ? last.d : parseInt(t.id.slice(0, 8), 16), b: last ? last.b || '[Attachment]' : '',
+        ...(t.shared ? { c: t.shared.c, t: 'sc', is_shared: true, chan_type: t.shared.chan_type } : {}),
       });
     }
     for (const dm of chat.dms.values()) {
@@ -131,6 +164,15 @@ function register(router, sim) {
       out.push({ id: dm.id, c: 'it', n: nameOf(peer), g: dm.users.slice(), gr: dm.users.slice(), tc: peer, ur: unreadFor(chat, user.id, dm.id), s: last.s, d: last.d, b: last.b || '[Attachment]' });
     }
     return out.sort((a, b) => b.d - a.d);
+  }
+
+  // The organisation's channel list carries the shared channels too.
+  const chanList = router.match('GET', '/proc2/chan', 'r');
+  if (chanList) {
+    router.add('GET', '/proc2/chan?a=r', (ctx) => {
+      sharedChannels(sim);
+      return chanList.handler(ctx);
+    });
   }
 
   const listPrev = previous('listchat');
