@@ -139,6 +139,7 @@ export function questionPrompt(notes: readonly JournalNote[], customer: string, 
 export const NOTE_SUMMARY_PROMPT = (content: string) =>
   'Please summarize the following customer journal note into 1-2 concise, high-impact bullet points highlighting the main key takeaway or promise:' +
   `\n\n---\n${content}\n---`;
+export const NOTE_SUMMARY_SYSTEM_PROMPT = 'You are a concise executive CRM assistant. Summarize individual customer notes clearly and accurately.';
 
 // ---- conversation context ------------------------------------------------------------------
 
