@@ -34,6 +34,23 @@ describe('conversation side panel', () => {
     assert.equal((await get(`/proc2/chat?a=getcontact&chatid=${OLIVIA_CHAT}&crmid=${EMMA}&tc=x`)).body.id, EMMA);
     assert.deepEqual((await get(`/proc2/chat?a=getcontact&chatid=${VISITOR_CHAT}&tc=x`)).body, {});
     assert.equal((await get('/proc2/chat?a=getcontact&chatid=ffffffffffffffffffffffff')).status, 404);
+    // Asking about another contact does not rebind a bound conversation.
+    assert.equal((await row(OLIVIA_CHAT)).x, OLIVIA);
+  });
+
+  test('getcontact binds a conversation without a contact to the one the client found for it', async () => {
+    const visitor = `/proc2/chat?a=getcontact&chatid=${VISITOR_CHAT}&tc=maya.lindgren%40example.com`;
+    assert.equal((await get(`${visitor}&crmid=${VISITOR_CONTACT}`)).body.id, VISITOR_CONTACT);
+    assert.equal((await row(VISITOR_CHAT)).x, VISITOR_CONTACT);
+    // A second read, without the contact id, answers the same contact; asking for another keeps the binding.
+    assert.equal((await get(visitor)).body.id, VISITOR_CONTACT);
+    assert.equal((await get(`${visitor}&crmid=${EMMA}`)).body.id, EMMA);
+    assert.equal((await row(VISITOR_CHAT)).x, VISITOR_CONTACT);
+    // An id that names no contact binds nothing.
+    await sim.control('reset');
+    token = (await sim.login('admin@demo.quillmere.test')).token;
+    assert.deepEqual((await get(`${visitor}&crmid=ffffffffffffffffffffffff`)).body, {});
+    assert.equal((await row(VISITOR_CHAT)).x, `t-${VISITOR_CHAT}`);
   });
 
   test('status, visibility and delete change the row; injected failures leave it', async () => {
