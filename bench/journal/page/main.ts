@@ -53,6 +53,8 @@ function watchTasks() {
   });
   obs.observe({ type: 'longtask' });
   return () => {
+    // Entries not yet handed to the callback would be lost on disconnecting.
+    for (const e of obs.takeRecords()) longest = Math.max(longest, e.duration);
     obs.disconnect();
     return longest;
   };
