@@ -216,12 +216,16 @@ function sentiment(body) {
 }
 
 // A free-form request: a text set between "---" lines at the end (one journal
-// note to summarise) is answered with its first line as the key point; a
+// note to summarise) is answered with its first line of words as the key point; a
 // question under "### User Question:" is quoted back; else the prompt's first line.
 function genericAnswer(body) {
   const prompt = promptOf(body);
   const quotedText = /\n---\n([\s\S]*)\n---\s*$/.exec(prompt);
-  if (quotedText) return `- **Key takeaway:** ${quotedText[1].trim().split('\n')[0].slice(0, 200)}`;
+  if (quotedText) {
+    // The note's first line with words, without its Markdown heading, list or quote marks.
+    const line = quotedText[1].split('\n').map((l) => l.replace(/^\s*(?:#{1,6}\s+|[-*+>]\s+)*/, '').trim()).find(Boolean) || '';
+    return `- **Key takeaway:** ${line.slice(0, 200)}`;
+  }
   const question = /### User Question:\n([^\n]*)/.exec(prompt);
   if (question) return `Answer to: ${question[1].slice(0, 200)}`;
   return `Answer to: ${prompt.split('\n')[0].slice(0, 120)}`;

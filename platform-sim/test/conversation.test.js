@@ -112,6 +112,7 @@ describe('conversation side panel', () => {
     const ask = async (prompt) => (await post('/proc2/ai', { action: 'generic', prompt })).body.result;
     const note = 'Promised a refund by Friday.\nCustomer prefers e-mail.';
     assert.equal(await ask(`Please summarize the following customer journal note:\n\n---\n${note}\n---`), '- **Key takeaway:** Promised a refund by Friday.');
+    assert.equal(await ask('Summarize:\n\n---\n\n### Onboarding call\n- Prefers e-mail\n---'), '- **Key takeaway:** Onboarding call');
     assert.equal(await ask('Customer Name: Emma\n\n### Journal Notes Context:\nNone\n\n### User Question:\nWhat was promised?\n\nAnswer from the notes.'), 'Answer to: What was promised?');
     assert.equal(await ask('Below are all journal entries recorded for "Emma".\n\n[Entry 1] ...'), 'Answer to: Below are all journal entries recorded for "Emma".');
   });
