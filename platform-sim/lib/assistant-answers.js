@@ -215,6 +215,22 @@ function sentiment(body) {
   return `**Sentiment: ${label}** (${good} positive and ${bad} negative cues in the customer's messages).`;
 }
 
+// A free-form request: a text set between "---" lines at the end (one journal
+// note to summarise) is answered with its first line of words as the key point; a
+// question under "### User Question:" is quoted back; else the prompt's first line.
+function genericAnswer(body) {
+  const prompt = promptOf(body);
+  const quotedText = /\n---\n([\s\S]*)\n---\s*$/.exec(prompt);
+  if (quotedText) {
+    // The note's first line with words, without its Markdown heading, list or quote marks.
+    const line = quotedText[1].split('\n').map((l) => l.replace(/^\s*(?:#{1,6}\s+|[-*+>]\s+)*/, '').trim()).find(Boolean) || '';
+    return `- **Key takeaway:** ${line.slice(0, 200)}`;
+  }
+  const question = /### User Question:\n([^\n]*)/.exec(prompt);
+  if (question) return `Answer to: ${question[1].slice(0, 200)}`;
+  return `Answer to: ${prompt.split('\n')[0].slice(0, 120)}`;
+}
+
 // Answers of "/proc2/ai", by action: an object (the `result`) or a string.
 // A drafting prompt that names the text's opening (…begin with "Hi Ann, Tom from Acme...") is
 // answered with a short text that begins so and ends with a question.
@@ -226,7 +242,7 @@ function cadenceDraft(prompt) {
 
 const AI_ACTIONS = {
   ask: (b) => cadenceDraft(promptOf(b)) ?? `You asked: "${promptOf(b)}". ${summarize(b)}`,
-  generic: (b) => `Answer to: ${promptOf(b).split('\n')[0].slice(0, 120)}`,
+  generic: genericAnswer,
   chat_summarize: (b) => ({ summary: summarize(b), text: summarize(b) }),
   suggest_reply_options: suggestReplies,
   chat_suggest_reply: (b) => ({ reply: suggestReplies(b).replies[0].text }),

@@ -34,6 +34,23 @@ describe('conversation side panel', () => {
     assert.equal((await get(`/proc2/chat?a=getcontact&chatid=${OLIVIA_CHAT}&crmid=${EMMA}&tc=x`)).body.id, EMMA);
     assert.deepEqual((await get(`/proc2/chat?a=getcontact&chatid=${VISITOR_CHAT}&tc=x`)).body, {});
     assert.equal((await get('/proc2/chat?a=getcontact&chatid=ffffffffffffffffffffffff')).status, 404);
+    // Asking about another contact does not rebind a bound conversation.
+    assert.equal((await row(OLIVIA_CHAT)).x, OLIVIA);
+  });
+
+  test('getcontact binds a conversation without a contact to the one the client found for it', async () => {
+    const visitor = `/proc2/chat?a=getcontact&chatid=${VISITOR_CHAT}&tc=maya.lindgren%40example.com`;
+    assert.equal((await get(`${visitor}&crmid=${VISITOR_CONTACT}`)).body.id, VISITOR_CONTACT);
+    assert.equal((await row(VISITOR_CHAT)).x, VISITOR_CONTACT);
+    // A second read, without the contact id, answers the same contact; asking for another keeps the binding.
+    assert.equal((await get(visitor)).body.id, VISITOR_CONTACT);
+    assert.equal((await get(`${visitor}&crmid=${EMMA}`)).body.id, EMMA);
+    assert.equal((await row(VISITOR_CHAT)).x, VISITOR_CONTACT);
+    // An id that names no contact binds nothing.
+    await sim.control('reset');
+    token = (await sim.login('admin@demo.quillmere.test')).token;
+    assert.deepEqual((await get(`${visitor}&crmid=ffffffffffffffffffffffff`)).body, {});
+    assert.equal((await row(VISITOR_CHAT)).x, `t-${VISITOR_CHAT}`);
   });
 
   test('status, visibility and delete change the row; injected failures leave it', async () => {
@@ -89,5 +106,14 @@ describe('conversation side panel', () => {
     assert.equal((await send({ action: 'delete', id: theirs.id })).body.ok, false);
     assert.equal((await send({ action: 'update', id: mine.id, content: 'edited' })).body.note.content, 'edited');
     assert.equal((await send({ action: 'delete', id: theirs.id }, token)).body.ok, true);
+  });
+
+  test("the journal's assistant: a note's key point and a question quoted back", async () => {
+    const ask = async (prompt) => (await post('/proc2/ai', { action: 'generic', prompt })).body.result;
+    const note = 'Promised a refund by Friday.\nCustomer prefers e-mail.';
+    assert.equal(await ask(`Please summarize the following customer journal note:\n\n---\n${note}\n---`), '- **Key takeaway:** Promised a refund by Friday.');
+    assert.equal(await ask('Summarize:\n\n---\n\n### Onboarding call\n- Prefers e-mail\n---'), '- **Key takeaway:** Onboarding call');
+    assert.equal(await ask('Customer Name: Emma\n\n### Journal Notes Context:\nNone\n\n### User Question:\nWhat was promised?\n\nAnswer from the notes.'), 'Answer to: What was promised?');
+    assert.equal(await ask('Below are all journal entries recorded for "Emma".\n\n[Entry 1] ...'), 'Answer to: Below are all journal entries recorded for "Emma".');
   });
 });

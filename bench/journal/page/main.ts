@@ -53,6 +53,8 @@ function watchTasks() {
   });
   obs.observe({ type: 'longtask' });
   return () => {
+    // Entries not yet handed to the callback would be lost on disconnecting.
+    for (const e of obs.takeRecords()) longest = Math.max(longest, e.duration);
     obs.disconnect();
     return longest;
   };
@@ -80,14 +82,16 @@ async function open(which: 'journal' | 'floor'): Promise<{ ms: number; longest: 
   return { ms, longest: stop() };
 }
 
+// The term the benchmark types matches the newest note only: the keystroke is
+// done when that note is the one note drawn (not at a passing empty drawing).
 async function search(which: 'journal' | 'floor', term: string): Promise<number> {
   const input = document.querySelector<HTMLInputElement>(which === 'journal' ? 'input[data-testid="notes-search"], [data-testid="notes-search"] input' : '[data-testid="floor-search"]')!;
-  const before = document.querySelectorAll(which === 'journal' ? '[data-testid^="journal-note-"]' : '[data-testid^="floor-note-"]').length;
+  const sel = which === 'journal' ? '[data-testid^="journal-note-"]' : '[data-testid^="floor-note-"]';
+  const match = which === 'journal' ? `[data-testid="journal-note-${COUNT}"]` : `[data-testid="floor-note-${COUNT}"]`;
   const t0 = performance.now();
   input.value = term;
   input.dispatchEvent(new Event('input', { bubbles: true }));
-  const sel = which === 'journal' ? '[data-testid^="journal-note-"]' : '[data-testid^="floor-note-"]';
-  while (document.querySelectorAll(sel).length === before) await new Promise((r) => setTimeout(r, 0));
+  while (document.querySelectorAll(sel).length !== 1 || !document.querySelector(match)) await new Promise((r) => setTimeout(r, 0));
   await painted();
   return performance.now() - t0;
 }

@@ -99,4 +99,57 @@ describe('the journal', () => {
     expect(notified.at(-1)).toMatchObject({ type: 'negative', message: 'Journal is read-only' });
     expect(box.value).toBe('Call back Friday');
   });
+
+  describe('summarises one note through the assistant', () => {
+    const NOTE = 'Promised a **refund** by Friday if the part is late.';
+    const journal = { ok: true, current_user: { id: 'me' }, notes: [{ id: 7, content: NOTE, author_id: 'u2', author_name: 'Theo', created_at: '2026-01-02 10:00:00' }] };
+
+    it.each([
+      ['an answer', { ok: true, result: { reply: '- Refund **by Friday** if late' } }, 'Refund by Friday if late', null],
+      ['an answer as text', { ok: true, result: 'Refund promised' }, 'Refund promised', null],
+      ['an empty answer', { ok: true, result: { reply: '  ' } }, null, 'Could not generate summary for this note.'],
+      ['a refusal', { ok: false, error: 'The assistant is busy' }, null, 'Could not generate summary for this note.'],
+      ['a network failure', new TypeError('Failed to fetch'), null, 'Could not generate summary for this note.'],
+    ])('%s', async (_, answer, shown, notice) => {
+      const net = fakeFetch({ '/proc/notes?a=list': journal, '/proc2/ai': answer });
+      mount({ contactId: K });
+      await settle();
+      await vi.waitFor(() => expect(byTestId('journal-note-7')).not.toBeNull());
+      const card = byTestId('journal-note-7')!;
+      byTestId('note-summarize', card)!.click();
+      await settle();
+      const body = JSON.parse(String(net.callsTo('/proc2/ai')[0]!.init.body));
+      expect(body).toMatchObject({
+        action: 'generic',
+        prompt:
+          'Please summarize the following customer journal note into 1-2 concise, high-impact bullet points highlighting the main key takeaway or promise:' +
+          `\n\n---\n${NOTE}\n---`,
+        system_prompt: 'You are a concise executive CRM assistant. Summarize individual customer notes clearly and accurately.',
+      });
+      const summary = byTestId('note-summary', byTestId('journal-note-7')!);
+      if (shown) {
+        expect(summary!.textContent).toContain('AI Note Summary');
+        expect(byTestId('note-summary-text', summary!)!.textContent!.trim()).toBe(shown);
+        expect(notified.filter((n) => n.type === 'negative')).toEqual([]);
+      } else {
+        expect(summary).toBeNull();
+        expect(notified.at(-1)).toMatchObject({ type: 'negative', message: notice });
+      }
+    });
+
+    it('copies the summary', async () => {
+      fakeFetch({ '/proc/notes?a=list': journal, '/proc2/ai': { ok: true, result: 'Refund promised' } });
+      const writeText = vi.fn(async () => undefined);
+      vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText } });
+      mount({ contactId: K });
+      await settle();
+      await vi.waitFor(() => expect(byTestId('journal-note-7')).not.toBeNull());
+      byTestId('note-summarize', byTestId('journal-note-7')!)!.click();
+      await settle();
+      byTestId('note-summary-copy')!.click();
+      await settle();
+      expect(writeText).toHaveBeenCalledWith('Refund promised');
+      expect(notified.at(-1)).toMatchObject({ type: 'positive', message: 'Copied to clipboard!' });
+    });
+  });
 });

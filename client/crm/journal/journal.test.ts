@@ -57,6 +57,13 @@ describe('note order', () => {
     expect(filterNotes(list, 'brennan').map((n) => n.id)).toEqual([2]);
     expect(filterNotes(list, '')).toHaveLength(2);
   });
+  it('searches a note by what it says now, after its text changed', () => {
+    const note: JournalNote = { id: 1, content: 'Quote sent', author_name: 'Ada' };
+    expect(filterNotes([note], 'quote')).toEqual([note]);
+    note.content = 'Invoice paid';
+    expect(filterNotes([note], 'quote')).toEqual([]);
+    expect(filterNotes([note], 'invoice')).toEqual([note]);
+  });
 });
 
 describe('who may change a note', () => {

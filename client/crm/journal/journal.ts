@@ -45,13 +45,33 @@ export function noteTime(note: Pick<JournalNote, 'created_at'>): number {
 /** Notes in order of time, then numeric id; oldest first for "asc". */
 export function sortNotes(notes: readonly JournalNote[], order: 'asc' | 'desc'): JournalNote[] {
   const sign = order === 'asc' ? 1 : -1;
-  return notes.slice().sort((a, b) => sign * (noteTime(a) - noteTime(b) || Number(a.id) - Number(b.id) || 0));
+  // Each time is read once, not at every comparison.
+  const keyed = notes.map((n) => ({ n, t: noteTime(n), id: Number(n.id) }));
+  keyed.sort((a, b) => sign * (a.t - b.t || a.id - b.id || 0));
+  return keyed.map((k) => k.n);
+}
+
+// The lower-case texts a search looks in, kept per note object: a keystroke
+// compares strings instead of lower-casing every note again.
+const searchTexts = new WeakMap<object, { content: string; author: string; lower: [string, string] }>();
+
+function lowerTexts(n: JournalNote): [string, string] {
+  const content = text(n.content);
+  const author = text(n.author_name);
+  const hit = searchTexts.get(n);
+  if (hit && hit.content === content && hit.author === author) return hit.lower;
+  const lower: [string, string] = [content.toLowerCase(), author.toLowerCase()];
+  searchTexts.set(n, { content, author, lower });
+  return lower;
 }
 
 export function filterNotes(notes: readonly JournalNote[], search: string): JournalNote[] {
   const q = search.trim().toLowerCase();
   if (!q) return notes.slice();
-  return notes.filter((n) => text(n.content).toLowerCase().includes(q) || text(n.author_name).toLowerCase().includes(q));
+  return notes.filter((n) => {
+    const [content, author] = lowerTexts(n);
+    return content.includes(q) || author.includes(q);
+  });
 }
 
 function gvarsElevated(g: Gvars | null | undefined): boolean {
@@ -104,11 +124,16 @@ export function relativeTime(ms: number, now: number): string {
   const days = Math.floor(s / 86_400);
   if (days === 1) return 'Yesterday';
   if (days < 7) return `${days}d ago`;
-  return new Date(ms).toLocaleDateString('en-US', { month: 'short', day: 'numeric' });
+  return shortDay().format(new Date(ms));
 }
 
+// Date formats are built once: building one costs far more than using it, and a journal shows hundreds of dates.
+let shortDayFormat: Intl.DateTimeFormat | null = null;
+let stampFormat: Intl.DateTimeFormat | null = null;
+const shortDay = () => (shortDayFormat ??= new Intl.DateTimeFormat('en-US', { month: 'short', day: 'numeric' }));
+
 export const stamp = (d: Date) =>
-  d.toLocaleString('en-US', { month: 'short', day: 'numeric', year: 'numeric', hour: 'numeric', minute: '2-digit', hour12: true });
+  (stampFormat ??= new Intl.DateTimeFormat('en-US', { month: 'short', day: 'numeric', year: 'numeric', hour: 'numeric', minute: '2-digit', hour12: true })).format(d);
 
 // ---- assistant prompts ---------------------------------------------------------------
 
@@ -139,6 +164,7 @@ export function questionPrompt(notes: readonly JournalNote[], customer: string, 
 export const NOTE_SUMMARY_PROMPT = (content: string) =>
   'Please summarize the following customer journal note into 1-2 concise, high-impact bullet points highlighting the main key takeaway or promise:' +
   `\n\n---\n${content}\n---`;
+export const NOTE_SUMMARY_SYSTEM_PROMPT = 'You are a concise executive CRM assistant. Summarize individual customer notes clearly and accurately.';
 
 // ---- conversation context ------------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 // The conversation header and side panel against the simulator: binding a
 // web-chat visitor to a contact, editing the profile, closing, transfer with
-// the assistant down, and deleting. One sign-in walks the whole story.
+// the assistant down, the journal and its assistant, the escalation banner,
+// resolving with a survey, and deleting down to an empty list. One sign-in
+// walks the whole story.
 
 import { test, type Page } from '@playwright/test';
 import { SLOW_TEST_MS, expect, pageErrors, sim, simOrigin } from './session';
@@ -13,6 +15,9 @@ const OLIVIA = '683972005c75ab2b4176c22a';
 const LIAM_CHAT = '68da41b75b13490b6d81cf74';
 const INBOX_MAIN = '6769250059c17686b0eff5a7';
 const THEO = '675fea801956002d4c82c800';
+const HANA_CHAT = '68d4d9e9d452937009f061d2';
+const NOAH_RCS_CHAT = '68cd1a0057df5e8b426e953d';
+const xss = (page: Page) => page.evaluate(() => (window as unknown as { __xss?: number }).__xss);
 
 const notice = (page: Page, text: string) => page.locator('.q-notification').filter({ hasText: text });
 const field = (page: Page, label: string) => page.getByTestId('contact-profile').getByRole('textbox', { name: label, exact: true });
@@ -100,6 +105,63 @@ test.describe.serial('conversation header and side panel', () => {
     expect(await page.evaluate(() => (window as unknown as { __xss?: number }).__xss)).toBeUndefined();
   });
 
+  test("the assistant's summary of a note and its answer to a question are shown safe", async () => {
+    const journal = page.getByTestId('chat-notes');
+    const card = journal.locator('[data-testid^="journal-note-"]').filter({ hasText: 'Called back' });
+    await card.getByTestId('note-summarize').click();
+    // The simulator's summary quotes the note's first line, payload included.
+    const summary = card.getByTestId('note-summary');
+    await expect(summary).toContainText('AI Note Summary');
+    await expect(summary.getByTestId('note-summary-text').locator('strong').first()).toHaveText('Key takeaway:');
+    await expect(summary.locator('img[onerror], script')).toHaveCount(0);
+
+    await journal.getByTestId('notes-ask').click();
+    const dialog = page.getByTestId('notes-ask-dialog');
+    await dialog.getByRole('textbox', { name: 'Ask AI' }).fill('<img src=x onerror="window.__xss=3">What was promised?');
+    await dialog.getByRole('textbox', { name: 'Ask AI' }).press('Enter');
+    await expect(dialog.getByTestId('notes-ask-answer')).toContainText('What was promised?');
+    await expect(dialog.locator('img[onerror], script')).toHaveCount(0);
+    expect(await xss(page)).toBeUndefined();
+    await dialog.getByRole('button', { name: 'Close' }).click();
+    await expect(dialog).toBeHidden();
+  });
+
+  test('an escalating customer message raises the banner, which leads to the transfer and can be dismissed', async ({ request }) => {
+    await openConversation(page, HANA_CHAT, true);
+    const banner = page.getByTestId('escalation-banner');
+    await expect(page.getByTestId('conversation-name')).toHaveText('Hana Tanaka');
+    await expect(banner).toHaveCount(0);
+    await sim(request, '/__sim/thread-message', { conversation: HANA_CHAT, message: { b: 'This is unacceptable, the jacket arrived torn.' } });
+    await expect(banner).toContainText('Customer Sentiment Alert: Urgent Escalation');
+    await expect(banner).toContainText('High priority detected (keyword: "unacceptable")');
+    await expect(banner).toContainText('Recommended: Fast response or hand off to manager.');
+    await banner.getByTestId('escalation-assign').click();
+    const transfer = page.getByTestId('transfer-dialog');
+    await expect(transfer).toBeVisible();
+    await transfer.getByRole('button', { name: 'Cancel' }).click();
+    await expect(transfer).toBeHidden();
+    await banner.getByTestId('escalation-dismiss').click();
+    await expect(banner).toHaveCount(0);
+  });
+
+  test('resolving with a survey sends its text with the tokens filled and closes the conversation', async () => {
+    await page.getByTestId('header-resolve').click();
+    const dialog = page.getByTestId('csat-dialog');
+    await dialog.getByRole('textbox', { name: 'Survey message' }).fill('Thanks {Contact.Name}! How did {agent.name} do? Reply 1-5.');
+    await expect(dialog.getByTestId('csat-preview')).toHaveText('Thanks Hana Tanaka! How did Ada Lindqvist do? Reply 1-5.');
+    await dialog.getByTestId('csat-send').click();
+    await expect(notice(page, 'CSAT survey sent and chat marked resolved!')).toBeVisible();
+    await page.getByTestId('side-tab-profile').click();
+    await expect(page.getByTestId('status-closed')).toHaveAttribute('aria-pressed', 'true');
+    await expect
+      .poll(async () => {
+        const r = await simGet(`/__sim/conversation?id=${HANA_CHAT}`);
+        const sent = ((r?.messages as Array<{ b?: string; s?: string }> | undefined) ?? []).filter((m) => m.s && m.s !== 'bot');
+        return [(r?.conversation as { ds?: number } | undefined)?.ds, sent.at(-1)?.b];
+      })
+      .toEqual([4, 'Thanks Hana Tanaka! How did Ada Lindqvist do? Reply 1-5.']);
+  });
+
   test('deleting the selected conversation selects the next and forgets it on the platform', async () => {
     await openConversation(page, LIAM_CHAT, true);
     await page.getByTestId('side-tab-profile').click();
@@ -110,6 +172,32 @@ test.describe.serial('conversation header and side panel', () => {
     await expect(page.getByTestId(`conversation-row-${LIAM_CHAT}`)).toHaveCount(0);
     await expect(page.getByTestId('conversation-name')).not.toHaveText('Liam Nguyen');
     expect(await simRow(page, LIAM_CHAT)).toBeNull();
+  });
+
+  test('on a narrow screen, deleting the only conversation listed goes back to the list', async () => {
+    await page.setViewportSize({ width: 700, height: 900 });
+    // The open conversation fills the narrow window; its Back button leads to the list.
+    await page.getByTestId('conversation-head').getByRole('button', { name: 'Back' }).click();
+    await page.getByTestId('filter-channel').click();
+    await page.getByRole('button', { name: 'RCS', exact: true }).getByRole('checkbox').click();
+    await page.keyboard.press('Escape');
+    const rows = page.locator('[data-testid^="conversation-row-"]');
+    await expect(rows).toHaveCount(1);
+    await page.getByTestId(`conversation-row-${NOAH_RCS_CHAT}`).click();
+    await expect(page.getByTestId('conversation-name')).toHaveText('Noah Dubois');
+    await expect(page.getByTestId('create-chat')).toBeHidden();
+
+    await page.getByTestId('header-contact').click();
+    await page.getByTestId('side-tab-profile').click();
+    await page.getByTestId('conversation-delete').click();
+    await expect(page.getByText('Are you sure you want to delete "Noah Dubois"?')).toBeVisible();
+    await page.getByRole('button', { name: 'Delete' }).last().click();
+    await expect(notice(page, 'Conversation deleted')).toBeVisible();
+    // The list is what shows now: no conversation is open and none is listed under this filter.
+    await expect(page.getByTestId('create-chat')).toBeVisible();
+    await expect(rows).toHaveCount(0);
+    await expect(page.getByTestId('conversation-head')).toHaveCount(0);
+    await expect.poll(async () => simRow(page, NOAH_RCS_CHAT)).toBeNull();
     expect(errors).toEqual([]);
   });
 });

@@ -41,12 +41,17 @@ function register(router, sim) {
   };
 
   // The contact of a conversation: the given contact id, else the row's own;
-  // an empty object when the conversation has no contact yet.
+  // an empty object when the conversation has no contact yet. A conversation
+  // without a contact (a web-chat visitor the client has just found or created
+  // a contact for) is bound to the contact asked for, so later reads find it
+  // without the client looking the visitor up again. A bound conversation
+  // keeps its contact whatever is asked.
   router.add('GET', '/proc2/chat?a=getcontact', 'query', (ctx) => {
     const row = visibleConversation(ctx, ctx.query.chatid);
     const wanted = text(ctx.query.crmid);
     const id = ID.test(wanted) ? wanted : ID.test(text(row.x)) ? row.x : '';
     const c = id ? contactById(id) : null;
+    if (c && !ID.test(text(row.x))) row.x = c.id;
     return c ? { ...c, i: c.id } : {};
   });
 
