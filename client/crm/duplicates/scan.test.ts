@@ -56,6 +56,14 @@ describe('scan', () => {
     expect(g[0].matchReason).toBe('Name & Company: Jo Park (Acme)');
   });
 
+  it('one contact with the same address or phone in several fields is not its own duplicate', () => {
+    const book = [
+      { id: 'a', e: 'a@x.test', email: 'A@x.test ', e2: 'b@x.test', email2: 'a@x.test' },
+      { id: 'b', p: '4155550101', phone: '+1 415 555 0101', p2: '(415) 555-0101', phone2: '4155550101' },
+    ];
+    expect(findDuplicates(book)).toEqual([]);
+  });
+
   it('the criteria switches leave passes out', () => {
     const book = [
       { id: 'a', e: 'a@x.test', p: '4155550101' },
@@ -73,6 +81,19 @@ describe('scan', () => {
   it('the sliced scan finds the same groups', async () => {
     const book = Array.from({ length: 200 }, (_, k) => ({ id: 'c' + k, e: `p${k % 150}@x.test`, p: String(4155550000 + (k % 170)) }));
     expect(await findDuplicatesSliced(book, undefined, async () => {})).toEqual(findDuplicates(book));
+  });
+
+  it('the sliced scan pauses when its slice has used its time on the clock, not after a count of contacts', async () => {
+    const book = Array.from({ length: 3000 }, (_, k) => ({ id: 'c' + k, e: `p${k % 2000}@x.test`, p: String(4155550000 + (k % 2500)) }));
+    const pausesWith = async (clock: () => number) => {
+      let pauses = 0;
+      const groups = await findDuplicatesSliced(book, undefined, async () => void pauses++, clock);
+      expect(groups).toEqual(findDuplicates(book));
+      return pauses;
+    };
+    let t = 0;
+    expect(await pausesWith(() => (t += 1))).toBeGreaterThan(1);
+    expect(await pausesWith(() => 0)).toBe(0);
   });
 });
 

@@ -36,30 +36,27 @@ export function completeness(c: ContactRecord): number {
   return s;
 }
 
-/** The contact's distinct addresses: trimmed, lower-case, with "@". */
-export function emailKeys(c: ContactRecord): string[] {
-  const out: string[] = [];
-  for (const v of [c.e, c.email, c.e2, c.email2]) {
-    const e = text(v).toLowerCase();
-    if (e.includes('@') && !out.includes(e)) out.push(e);
-  }
-  return out;
+/** An address as a key: trimmed, lower-case, with "@" ("" otherwise). */
+function emailKey(v: unknown): string {
+  const e = text(v).toLowerCase();
+  return e.includes('@') ? e : '';
 }
 
 /** A phone as digits, a leading "1" dropped from 11 digits; "" below 7 digits. */
 export function phoneKey(v: unknown): string {
-  let d = text(v).replace(/\D/g, '');
+  const t = text(v);
+  if (!t) return '';
+  let d = t.replace(/\D/g, '');
   if (d.length === 11 && d.startsWith('1')) d = d.slice(1);
   return d.length >= 7 ? d : '';
 }
 
-export function phoneKeys(c: ContactRecord): string[] {
-  const out: string[] = [];
-  for (const v of [c.p, c.phone, c.p2, c.phone2]) {
-    const k = phoneKey(v);
-    if (k && !out.includes(k)) out.push(k);
-  }
-  return out;
+/** Hands on each distinct non-empty key of four, in order (no list made: this runs for every contact). */
+function eachDistinct(a: string, b: string, c: string, d: string, add: (k: string) => void): void {
+  if (a) add(a);
+  if (b && b !== a) add(b);
+  if (c && c !== a && c !== b) add(c);
+  if (d && d !== a && d !== b && d !== c) add(d);
 }
 
 export const nameOf = (c: ContactRecord) => text(c.n) || [text(c.f), text(c.l)].filter(Boolean).join(' ');
@@ -74,22 +71,29 @@ export function nameCompanyKey(c: ContactRecord): string {
 
 interface Pass {
   criterion: Criterion;
-  keysOf: (c: ContactRecord) => string[];
+  /** Hands each distinct key of the contact to `add`. */
+  eachKey: (c: ContactRecord, add: (k: string) => void) => void;
   group: (key: string, members: ContactRecord[]) => { key: string; matchReason: string };
 }
 
 const PASSES: readonly Pass[] = [
-  { criterion: 'email', keysOf: emailKeys, group: (k) => ({ key: 'email_' + k, matchReason: 'Email' + ': ' + k }) },
+  {
+    criterion: 'email',
+    // The contact's addresses from e, email, e2 and email2.
+    eachKey: (c, add) => eachDistinct(emailKey(c.e), emailKey(c.email), emailKey(c.e2), emailKey(c.email2), add),
+    group: (k) => ({ key: 'email_' + k, matchReason: 'Email' + ': ' + k }),
+  },
   {
     criterion: 'phone',
-    keysOf: phoneKeys,
+    // The contact's phones from p, phone, p2 and phone2.
+    eachKey: (c, add) => eachDistinct(phoneKey(c.p), phoneKey(c.phone), phoneKey(c.p2), phoneKey(c.phone2), add),
     group: (k, m) => ({ key: 'phone_' + k, matchReason: 'Phone' + ': ' + (text(m[0].p) || text(m[0].phone) || k) }),
   },
   {
     criterion: 'nameCompany',
-    keysOf: (c) => {
+    eachKey: (c, add) => {
       const k = nameCompanyKey(c);
-      return k ? [k] : [];
+      if (k) add(k);
     },
     group: (_k, m) => ({ key: 'nc_' + contactId(m[0]), matchReason: 'Name & Company' + ': ' + nameOf(m[0]) + ' (' + companyOf(m[0]) + ')' }),
   },
@@ -103,28 +107,34 @@ export function orderGroup(contacts: ContactRecord[]): ContactRecord[] {
     .map((x) => x.c);
 }
 
-/** Contacts handled between two yields of the sliced scan. */
-const SLICE = 1500;
+/** Contacts (or keys) handled between two looks at the clock. */
+const CHECK_EVERY = 256;
+
+/** Milliseconds of work the sliced scan does before it lets the page breathe. */
+const SLICE_MS = 12;
 
 /**
  * One criterion over the contacts not yet grouped: every key shared by two or
  * more of them forms a group, and its contacts are marked as grouped. Yields
- * after every slice of work so a caller can let the page breathe.
+ * every few hundred items so a caller can see whether it is time to pause.
  */
 function* runPass(pass: Pass, contacts: readonly ContactRecord[], grouped: Set<ContactRecord>, out: DuplicateGroup[]): Generator<void> {
   const index = new Map<string, ContactRecord[]>();
+  let current: ContactRecord = {};
+  const add = (k: string) => {
+    const list = index.get(k);
+    if (list) list.push(current);
+    else index.set(k, [current]);
+  };
   let n = 0;
   for (const c of contacts) {
-    if (++n % SLICE === 0) yield;
+    if (++n % CHECK_EVERY === 0) yield;
     if (grouped.has(c)) continue;
-    for (const k of pass.keysOf(c)) {
-      const list = index.get(k);
-      if (list) list.push(c);
-      else index.set(k, [c]);
-    }
+    current = c;
+    pass.eachKey(c, add);
   }
   for (const [k, list] of index) {
-    if (++n % SLICE === 0) yield;
+    if (++n % CHECK_EVERY === 0) yield;
     if (list.length < 2) continue;
     // A contact may sit under two keys: an earlier group of this pass took it already.
     const members = list.filter((c) => !grouped.has(c));
@@ -151,14 +161,26 @@ export function findDuplicates(contacts: readonly ContactRecord[], criteria: Cri
   return out;
 }
 
-/** The same groups computed in slices, yielding between them so the page stays responsive. */
+/**
+ * The same groups computed in slices of about `SLICE_MS` of work, pausing on
+ * `yieldNow` between them so the page stays responsive. Slices are measured on
+ * the clock rather than counted: a fixed count of contacts is too long a task
+ * on a slow machine and needlessly many pauses (each one a timer's delay) on a
+ * fast one.
+ */
 export async function findDuplicatesSliced(
   contacts: readonly ContactRecord[],
   criteria: Criteria = ALL_CRITERIA,
   yieldNow: () => Promise<void> = () => new Promise((r) => setTimeout(r, 0)),
+  clock: () => number = () => performance.now(),
 ): Promise<DuplicateGroup[]> {
   const out: DuplicateGroup[] = [];
-  for (const _ of scanSteps(contacts, criteria, out)) await yieldNow();
+  let sliceStart = clock();
+  for (const _ of scanSteps(contacts, criteria, out)) {
+    if (clock() - sliceStart < SLICE_MS) continue;
+    await yieldNow();
+    sliceStart = clock();
+  }
   return out;
 }
 

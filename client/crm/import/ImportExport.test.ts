@@ -60,6 +60,32 @@ describe('import wizard', () => {
     expect(byTestId('import-tags-field')).not.toBeNull();
   });
 
+  test('a field chosen by hand for a column: a click opens the list, the keyboard lands on the select', async () => {
+    mountComponent(ContactImport, pinia, { input: [] });
+    await settle();
+    await chooseFile(new File(['Name,Phone,E-mail\nAnn Lee,4155550101,ann@x.test\n'], 'people.csv'));
+    await click('import-to-mapping');
+    const field = (index: number) => byTestId(`import-map-${index}`)!.closest('.q-field') as HTMLElement;
+
+    const idle = byTestId('import-map-1') as HTMLInputElement;
+    idle.focus();
+    await settle(10);
+    const focused = document.activeElement as HTMLElement;
+    expect(focused.dataset.testid).toBe('import-map-1');
+    expect(focused).not.toBe(idle);
+    expect(focused.getAttribute('aria-label')).toBe('CRM field for Phone');
+    expect(document.querySelectorAll('.q-menu')).toHaveLength(0);
+
+    field(0).click();
+    await settle(10);
+    const email = [...document.querySelectorAll<HTMLElement>('.q-menu .q-item')].find((el) => el.textContent?.trim() === 'Email');
+    expect(email).toBeDefined();
+    email!.click();
+    await settle(10);
+    expect([mappedValue(0), mappedValue(2)]).toEqual(['Email', 'Email']);
+    expect([byTestId('import-dup-0'), byTestId('import-dup-1'), byTestId('import-dup-2')].map((el) => !!el)).toEqual([true, false, true]);
+  });
+
   test('the header toggle reads the columns again; an oversized or empty file is refused before mapping', async () => {
     mountComponent(ContactImport, pinia, { input: [] });
     await settle();

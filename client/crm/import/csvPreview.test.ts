@@ -4,6 +4,7 @@ import {
   columnsOf,
   defaultTagOf,
   estimateRecords,
+  filledLines,
   parseDelimited,
   previewOf,
   readSample,
@@ -102,6 +103,15 @@ describe('intake', () => {
     ['large file, rounded', 'h\na\nb\n', Math.round(SAMPLE_BYTES * 2.5), 8],
   ])('estimate: %s', (_name, sample, size, want) => {
     expect(estimateRecords(sample, size)).toBe(want);
+  });
+
+  it.each([
+    ['CR LF, CR and LF all end a line', 'a\r\nb\rc\nd', 4],
+    ['lines of white space only, and the empty last line, do not count', ' \t\v\f\r\n  x  \n\r\n\n', 1],
+    ['white space beyond ASCII is white space; a lone quote or a cut character is not', '\u00a0\u3000\ufeff\u2028\n"\n\uFFFD', 2],
+    ['nothing', '', 0],
+  ])('counted lines: %s', (_name, text, want) => {
+    expect(filledLines(text)).toBe(want);
   });
 });
 

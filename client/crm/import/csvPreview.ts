@@ -120,10 +120,46 @@ export function defaultTagOf(fileName: string): string {
     .replace(/ /g, '-');
 }
 
+const WHITE_SPACE = /\s/;
+
+/** White space as `trim` sees it, line breaks included. */
+const blank = (text: string, i: number) => {
+  const ch = text.charCodeAt(i);
+  return ch === 32 || (ch >= 9 && ch <= 13) || (ch >= 128 && WHITE_SPACE.test(text[i]));
+};
+
+/**
+ * Lines (ended by CR LF, CR or LF) with something besides white space on them.
+ * The first such character counts its line and the walk jumps to the line's
+ * end: the sample is up to 2 MiB, and splitting it into lines made tens of
+ * thousands of strings only to count them.
+ */
+export function filledLines(text: string): number {
+  const len = text.length;
+  const next = (ch: string, from: number) => {
+    const at = text.indexOf(ch, from);
+    return at < 0 ? len : at;
+  };
+  let lines = 0;
+  let lf = next('\n', 0);
+  let cr = next('\r', 0);
+  let i = 0;
+  while (i < len) {
+    if (blank(text, i)) {
+      i++;
+      continue;
+    }
+    lines++;
+    if (lf < i) lf = next('\n', i);
+    if (cr < i) cr = next('\r', i);
+    i = Math.min(lf, cr);
+  }
+  return lines;
+}
+
 /** Records in the file: the sample's non-empty lines less the header, scaled by size for a file beyond the sample. */
 export function estimateRecords(sample: string, fileSize: number, hasHeader = true): number {
-  let lines = 0;
-  for (const line of sample.split(/\r\n|\r|\n/)) if (line.trim()) lines++;
+  const lines = filledLines(sample);
   if (fileSize <= SAMPLE_BYTES) return Math.max(0, lines - (hasHeader ? 1 : 0));
   return Math.round(lines * (fileSize / SAMPLE_BYTES));
 }

@@ -159,6 +159,19 @@ describe('writers', () => {
     expect(withAddress).toContain('FN:Contact');
   });
 
+  // The card reads its fields straight from the record: the same fallbacks as the export's cells.
+  it.each([
+    [{ n: '  Ann  Marie Lee ' }, ['FN:Ann  Marie Lee', 'N:Marie Lee;Ann;;;']],
+    [{ n: 'Ann Lee', f: 'Annie' }, ['FN:Ann Lee', 'N:Lee;Annie;;;']],
+    [{ f: 'Jo', l: 'Ng', company: 'Ng, Co' }, ['FN:Jo Ng', 'N:Ng;Jo;;;', 'ORG:Ng\\, Co']],
+    [{ l: 'Ng', p: 4155550101, email: ' b@x.test ' }, ['FN:Ng', 'N:Ng;;;;', 'TEL;TYPE=CELL:4155550101', 'EMAIL;TYPE=INTERNET:b@x.test']],
+    [{ p: { label: 'Desk; 2' }, p2: { value: 7 }, note: 'n', z: 69001 }, ['FN:Contact', 'N:;;;;', 'TEL;TYPE=CELL:Desk\\; 2', 'TEL;TYPE=WORK:7', 'ADR;TYPE=HOME:;;;;;69001;', 'NOTE:n']],
+    [{ n: 'X', t: 'tg2||gone', cm: ' ', nt: 'kept' }, ['FN:X', 'N:;X;;;', 'CATEGORIES:Lead,gone', 'NOTE:kept']],
+  ] as Array<[ContactRecord, string[]]>)('vCard fields of %j', (c, want) => {
+    const lines = vcard(c, names).split('\r\n');
+    expect(lines.slice(2, -1)).toEqual(want);
+  });
+
   it('cards are joined by CR LF', () => {
     const out = text(writeParts('vcf', { contacts: [{ n: 'A' }, { n: 'B' }], columns, tags: [] }));
     expect(out.match(/END:VCARD\r\nBEGIN:VCARD/g)).toHaveLength(1);

@@ -353,27 +353,47 @@ export function writeParts(format: ExportFormat, job: ExportJob): string[] {
   return out.flush();
 }
 
-/** One contact as a vCard 3.0 card. */
+/** A plain cell (the default case of `cellValue`) escaped for a card; text takes the short way. */
+const cardPlain = (v: unknown): string => vcardEscape(typeof v === 'string' ? v : plain(v));
+
+/**
+ * One contact as a vCard 3.0 card. The same cells as `cellValue` gives, read
+ * straight from the record: a whole book goes through here, and one switch and
+ * closure per field was most of its cost.
+ */
 export function vcard(c: ContactRecord, names: Map<string, string>): string {
-  const v = (k: string) => vcardEscape(cellValue(c, k, names));
-  let card = 'BEGIN:VCARD' + CRLF + 'VERSION:3.0' + CRLF + 'FN:' + (v('n') || 'Contact') + CRLF + 'N:' + v('l') + ';' + v('f') + ';;;';
-  const line = (label: string, value: string) => {
-    if (value) card += CRLF + label + value;
-  };
-  line('ORG:', v('cp'));
-  line('TEL;TYPE=CELL:', v('p'));
-  line('TEL;TYPE=WORK:', v('p2'));
-  line('EMAIL;TYPE=INTERNET:', v('e') || vcardEscape(text(c.email)));
-  const a = v('a');
-  const city = v('c');
-  const s = v('s');
-  const z = v('z');
-  if (a || city || s || z) card += CRLF + 'ADR;TYPE=HOME:;;' + a + ';' + city + ';' + s + ';' + z + ';';
+  const n = text(c.n);
+  let f = text(c.f);
+  let l = text(c.l);
+  const full = n || (f && l ? f + ' ' + l : f || l);
+  if ((!f || !l) && n) {
+    const words = n.split(/\s+/);
+    if (!f) f = words[0];
+    if (!l) l = words.slice(1).join(' ');
+  }
+  let card = 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:' + (vcardEscape(full) || 'Contact') + '\r\nN:' + vcardEscape(l) + ';' + vcardEscape(f) + ';;;';
+  const org = vcardEscape(companyOf(c));
+  if (org) card += '\r\nORG:' + org;
+  const cell = cardPlain(c.p);
+  if (cell) card += '\r\nTEL;TYPE=CELL:' + cell;
+  const work = cardPlain(c.p2);
+  if (work) card += '\r\nTEL;TYPE=WORK:' + work;
+  const email = cardPlain(c.e) || vcardEscape(text(c.email));
+  if (email) card += '\r\nEMAIL;TYPE=INTERNET:' + email;
+  const a = cardPlain(c.a);
+  const city = cardPlain(c.c);
+  const s = cardPlain(c.s);
+  const z = cardPlain(c.z);
+  if (a || city || s || z) card += '\r\nADR;TYPE=HOME:;;' + a + ';' + city + ';' + s + ';' + z + ';';
   // Tag names are separated by commas: each is escaped on its own.
   const ids = tagIdsOf(c);
-  if (ids.length) card += CRLF + 'CATEGORIES:' + ids.map((id) => vcardEscape(names.get(id) ?? id)).join(',');
-  line('NOTE:', v('cm'));
-  return card + CRLF + 'END:VCARD';
+  if (ids.length) {
+    card += '\r\nCATEGORIES:';
+    for (let i = 0; i < ids.length; i++) card += (i ? ',' : '') + vcardEscape(names.get(ids[i]) ?? ids[i]);
+  }
+  const note = vcardEscape(text(c.cm) || text(c.nt) || text(c.note));
+  if (note) card += '\r\nNOTE:' + note;
+  return card + '\r\nEND:VCARD';
 }
 
 /** "quillmere_contacts_" + preset (with "-") + "_" + today, unless a name was typed; plus the extension. */

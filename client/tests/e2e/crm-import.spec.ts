@@ -108,6 +108,34 @@ test('the missing-identifier warning, and a refused upload keeps the review with
   expect(uploads.uploads[0]).toMatchObject({ name: 'pasted-contacts.csv', format: 'tsv' });
 });
 
+test('a column is mapped by hand: with the mouse, and from the keyboard alone', async ({ page }) => {
+  await openTab(page, 'import');
+  await page.getByTestId('import-mode').getByText('Paste Raw Data').click();
+  await page.getByTestId('import-paste').fill('Name\tPhone\tOther phone\tContact\nAnn Lee\t4155550101\t4155550102\tann@x.test');
+  await page.getByTestId('import-parse-paste').click();
+  await page.getByTestId('import-to-mapping').click();
+  await expect(page.getByTestId('import-map-2')).toHaveValue('-- Ignore Column --');
+  await expect(page.getByTestId('import-identifier')).toContainText('Phone mapped');
+
+  // One click opens the column's list; picking the phone again marks both columns.
+  await page.getByTestId('import-column-2').locator('.q-field').click();
+  await page.getByRole('option', { name: 'Phone Mobile', exact: true }).click();
+  await expect(page.getByTestId('import-map-2')).toHaveValue('Phone Mobile');
+  await expect(page.getByTestId('import-dup-1')).toBeVisible();
+  await expect(page.getByTestId('import-dup-2')).toBeVisible();
+
+  // Tab from that select reaches the next column's; arrows open it, typing finds, Enter takes.
+  await page.getByTestId('import-map-2').focus();
+  await page.keyboard.press('Tab');
+  await expect(page.getByTestId('import-map-3')).toBeFocused();
+  await page.keyboard.press('ArrowDown');
+  await expect(page.getByRole('option', { name: 'Email', exact: true })).toBeVisible();
+  await page.keyboard.type('Email');
+  await page.keyboard.press('Enter');
+  await expect(page.getByTestId('import-map-3')).toHaveValue('Email');
+  await expect(page.getByTestId('import-identifier')).toContainText('Phone & Email mapped');
+});
+
 test('exports as CSV and vCard hold the expected rows and escapes', async ({ page, request }) => {
   await sim(request, '/__sim/contacts', { contact: { n: 'Jo Smith; Jones', f: 'Jo', l: 'Smith; Jones', cp: 'Acme, Inc.', p: '+1 415-555-0142', e: 'jo@acme.example', nt: '=cmd|calc', t: ['tg1'], ow: [] } });
   await openTab(page, 'export');
