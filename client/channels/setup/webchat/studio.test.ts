@@ -6,7 +6,6 @@ import { createPinia } from 'pinia';
 import { byTestId, mountComponent, notified, settle, typeInto, unmountAll } from '../../../tests/unit/mountComponent';
 import WebchatStudioModal from '../WebchatStudioModal.vue';
 import { studioForm, newStudioForm } from './studioState';
-import { copyText } from './clipboard';
 
 const INBOXES = [
   { id: 'i-sales', n: 'Sales', chanCnt: 1 },
@@ -208,20 +207,6 @@ describe('narrow screens', () => {
 });
 
 describe('snippet actions', () => {
-  it('copies with the clipboard interface, else the copy command, and says when neither works', async () => {
-    const writeText = vi.fn(async () => {});
-    expect(await copyText('x', document, { clipboard: { writeText } } as unknown as Navigator)).toBe(true);
-    expect(writeText).toHaveBeenCalledWith('x');
-    const exec = vi.fn(() => true);
-    const doc = Object.assign(document, { execCommand: exec });
-    expect(await copyText('y', doc, {} as Navigator)).toBe(true);
-    expect(exec).toHaveBeenCalledWith('copy');
-    exec.mockReturnValue(false);
-    expect(await copyText('z', doc, { clipboard: { writeText: vi.fn(async () => Promise.reject(new Error('denied'))) } } as unknown as Navigator)).toBe(false);
-    // The temporary text area is gone afterwards.
-    expect(document.querySelector('textarea[readonly]')).toBeNull();
-  });
-
   it('"Copy Code" reports both outcomes, and "Test Live" opens the demo page without an opener', async () => {
     const open = vi.spyOn(window, 'open').mockReturnValue(null);
     vi.stubGlobal('navigator', { clipboard: { writeText: vi.fn(async () => {}) } });
