@@ -59,6 +59,21 @@ function eachDistinct(a: string, b: string, c: string, d: string, add: (k: strin
   if (d && d !== a && d !== b && d !== c) add(d);
 }
 
+/** Hands on the contact's distinct address keys from e, email, e2 and email2. */
+const eachEmailKey = (c: ContactRecord, add: (k: string) => void) => eachDistinct(emailKey(c.e), emailKey(c.email), emailKey(c.e2), emailKey(c.email2), add);
+/** Hands on the contact's distinct phone keys from p, phone, p2 and phone2. */
+const eachPhoneKey = (c: ContactRecord, add: (k: string) => void) => eachDistinct(phoneKey(c.p), phoneKey(c.phone), phoneKey(c.p2), phoneKey(c.phone2), add);
+
+const collect = (each: (c: ContactRecord, add: (k: string) => void) => void) => (c: ContactRecord): string[] => {
+  const keys: string[] = [];
+  each(c, (k) => keys.push(k));
+  return keys;
+};
+/** The contact's distinct address keys, as a list (for a look-up of one contact). */
+export const emailKeys = collect(eachEmailKey);
+/** The contact's distinct phone keys, as a list (for a look-up of one contact). */
+export const phoneKeys = collect(eachPhoneKey);
+
 export const nameOf = (c: ContactRecord) => text(c.n) || [text(c.f), text(c.l)].filter(Boolean).join(' ');
 export const companyOf = (c: ContactRecord) => text(c.cp) || text(c.company);
 
@@ -79,14 +94,12 @@ interface Pass {
 const PASSES: readonly Pass[] = [
   {
     criterion: 'email',
-    // The contact's addresses from e, email, e2 and email2.
-    eachKey: (c, add) => eachDistinct(emailKey(c.e), emailKey(c.email), emailKey(c.e2), emailKey(c.email2), add),
+    eachKey: eachEmailKey,
     group: (k) => ({ key: 'email_' + k, matchReason: 'Email' + ': ' + k }),
   },
   {
     criterion: 'phone',
-    // The contact's phones from p, phone, p2 and phone2.
-    eachKey: (c, add) => eachDistinct(phoneKey(c.p), phoneKey(c.phone), phoneKey(c.p2), phoneKey(c.phone2), add),
+    eachKey: eachPhoneKey,
     group: (k, m) => ({ key: 'phone_' + k, matchReason: 'Phone' + ': ' + (text(m[0].p) || text(m[0].phone) || k) }),
   },
   {
