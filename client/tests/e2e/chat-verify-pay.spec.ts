@@ -104,9 +104,8 @@ test.describe.serial('identity verification, payments and meetings', () => {
   });
 
   test('"/pay" sends $50 with the payment\'s own link, and the card turns paid', async () => {
-    await box(page).fill('/pay');
-    // The snippet picker opened by the "/" is closed first; Enter then opens the payment request.
-    await box(page).press('Escape');
+    // The "/" opens the snippet picker; Enter on the whole command still opens the payment request.
+    await box(page).pressSequentially('/pay');
     await box(page).press('Enter');
     const dialog = page.getByTestId('payment-request-dialog');
     await expect(dialog).toBeVisible();
