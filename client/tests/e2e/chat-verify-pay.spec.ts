@@ -139,9 +139,9 @@ test.describe.serial('identity verification, payments and meetings', () => {
     await expect(message).toHaveCount(1);
     await expect(message).toContainText(payment.shortlink);
     await expect(message.getByTestId('payment-status')).toHaveText('PENDING');
-    // The focused composer is expanded and collapses when it loses focus, which moves the
-    // thread between a press and its release: the box is left first, as the reader would.
-    await box(page).blur();
+    // The composer still has the focus: it collapses as the press takes it, which must not
+    // move the button away before the release.
+    await expect(box(page)).toBeFocused();
     await message.getByTestId('payment-simulate').click();
     await expect(message.getByTestId('payment-status')).toHaveText('PAID');
     await expect
@@ -170,7 +170,6 @@ test.describe.serial('identity verification, payments and meetings', () => {
     const banner = page.getByTestId('meeting-booked-banner');
     await expect(banner).toContainText('Meeting Booked: Customer selected Slot 2! Auto-confirmed & lead updated to Demo Scheduled.');
     await expect.poll(async () => ((await simGet(`/__sim/conversation?id=${CAMILA_CHAT}`)).conversation as Record<string, unknown>).stage).toBe('demo_scheduled');
-    await box(page).blur();
     await page.getByTestId('meeting-booked-close').click();
     await expect(banner).toHaveCount(0);
 
