@@ -74,6 +74,8 @@ test('a delete the platform refuses brings the row back with a notice', async ({
   const errors = pageErrors(page);
   await openCrm(page, ADMIN);
   await allOwners(page);
+  // The grid draws only the rows near the view: the search brings Liam's row into it.
+  await page.getByTestId('crm-search').fill('Nguyen');
   await expect(row(page, 'Liam Nguyen')).toBeVisible();
   page.on('dialog', (d) => void d.accept());
 
@@ -89,7 +91,8 @@ test('a delete the platform refuses brings the row back with a notice', async ({
   await expect(row(page, 'Liam Nguyen')).toHaveCount(0);
   await page.reload();
   await allOwners(page);
-  await expect(row(page, 'Aiko Rossi')).toBeVisible();
+  await page.getByTestId('crm-search').fill('Nguyen');
+  await expect(row(page, 'Kwame Nguyen')).toBeVisible();
   await expect(row(page, 'Liam Nguyen')).toHaveCount(0);
   expect(errors).toEqual([]);
 });
