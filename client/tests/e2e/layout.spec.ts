@@ -94,14 +94,16 @@ test('switching organisation reloads into the other one, whose website prompt ch
   await expect(page.getByTestId('website-card')).toBeHidden();
 });
 
-test('the manager with two organisations gets the switcher without a search field', async ({ page }) => {
+test('the manager with two organisations gets the switcher without a search field', async ({ page }, info) => {
+  test.skip(info.project.name !== 'live', 'the menu is the same in both modes; CI time is limited');
   await signIn(page, MANAGER);
   await page.getByTestId('org-switch-button').click();
   await expect(page.getByTestId('org-menu').getByTestId('org-entry')).toHaveCount(2);
   await expect(page.getByTestId('org-search')).toHaveCount(0);
 });
 
-test('changing the password refuses short passwords and codes, then succeeds', async ({ page, request }) => {
+test('changing the password refuses short passwords and codes, then succeeds', async ({ page, request }, info) => {
+  test.skip(info.project.name !== 'live', 'the dialog and its requests are the same in both modes; CI time is limited');
   await signIn(page, AGENT);
   await openAccountMenu(page);
   await page.getByTestId('menu-change-password').click();

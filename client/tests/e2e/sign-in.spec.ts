@@ -37,7 +37,8 @@ test('a wrong password shows the platform\'s message and keeps the form filled',
   await expect(page).toHaveURL(/#\/signin$/);
 });
 
-test('the form checks its fields before sending', async ({ page }) => {
+test('the form checks its fields before sending', async ({ page }, info) => {
+  test.skip(info.project.name !== 'live', 'nothing is sent: the checks are the same in both modes');
   await page.goto('/#/signin');
   const submit = page.getByTestId('signin-submit');
   await expect(submit).toBeDisabled();
