@@ -64,27 +64,29 @@ function mergeRecords(primary, secondary) {
   return merged;
 }
 
+// The next `failContactWrites.count` contact writes are refused: "refuse"
+// answers {ok:false, err}, "http" answers HTTP 500, "drop" cuts the connection.
+// The contact list's control (/__sim/contacts/fail-next-write) is honoured too.
+function contactWriteFailure(state, ctx) {
+  const how = takeContactWriteFailure(state);
+  if (how === 'http') return { status: 500, json: { ok: false, err: 'simulated server error' } };
+  if (how === 'ok-false') return { ok: false, err: 'Write refused (simulated)' };
+  const f = state.failContactWrites;
+  if (!f || !(f.count > 0)) return null;
+  f.count -= 1;
+  if (f.mode === 'drop') {
+    ctx.req.socket.destroy();
+    return { dropped: true };
+  }
+  if (f.mode === 'http') return { status: 500, json: { ok: false, err: 'simulated server error' } };
+  return { ok: false, err: 'Write refused (simulated)' };
+}
+
 function register(router, sim) {
   const contacts = () => sim.state.contacts;
   const find = (id) => contacts().find((c) => c.id === id) || null;
 
-  // The next `failContactWrites.count` contact writes are refused: "refuse"
-  // answers {ok:false, err}, "http" answers HTTP 500, "drop" cuts the connection.
-  // The contact list's control (/__sim/contacts/fail-next-write) is honoured too.
-  function injectedFailure(ctx) {
-    const how = takeContactWriteFailure(sim.state);
-    if (how === 'http') return { status: 500, json: { ok: false, err: 'simulated server error' } };
-    if (how === 'ok-false') return { ok: false, err: 'Write refused (simulated)' };
-    const f = sim.state.failContactWrites;
-    if (!f || !(f.count > 0)) return null;
-    f.count -= 1;
-    if (f.mode === 'drop') {
-      ctx.req.socket.destroy();
-      return { dropped: true };
-    }
-    if (f.mode === 'http') return { status: 500, json: { ok: false, err: 'simulated server error' } };
-    return { ok: false, err: 'Write refused (simulated)' };
-  }
+  const injectedFailure = (ctx) => contactWriteFailure(sim.state, ctx);
 
   function create(user, fields) {
     const contact = { id: newId(), t: [], ow: [user.id], dnc: 0, ds: 1, da: nowSec() };
@@ -251,4 +253,4 @@ function register(router, sim) {
   });
 }
 
-module.exports = { register, mergeRecords };
+module.exports = { register, mergeRecords, contactWriteFailure };

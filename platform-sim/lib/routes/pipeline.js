@@ -6,7 +6,8 @@
 // and one that lists the recorded stage changes.
 
 const { httpError, requireUser } = require('../router');
-const { newId, nowSec, takeContactWriteFailure } = require('../state');
+const { newId, nowSec } = require('../state');
+const { contactWriteFailure } = require('./contact-records');
 const { isAdmin } = require('../access');
 
 const ID = /^[0-9a-f]{24}$/;
@@ -51,21 +52,7 @@ function register(router, sim) {
   const state = () => sim.state;
   const find = (id) => state().contacts.find((c) => c.id === id) || null;
 
-  // The write failures the contact controls asked for, shared with the other contact writes.
-  function injectedFailure(ctx) {
-    const how = takeContactWriteFailure(state());
-    if (how === 'http') return { status: 500, json: { ok: false, err: 'simulated server error' } };
-    if (how === 'ok-false') return { ok: false, err: 'Write refused (simulated)' };
-    const f = state().failContactWrites;
-    if (!f || !(f.count > 0)) return null;
-    f.count -= 1;
-    if (f.mode === 'drop') {
-      ctx.req.socket.destroy();
-      return { dropped: true };
-    }
-    if (f.mode === 'http') return { status: 500, json: { ok: false, err: 'simulated server error' } };
-    return { ok: false, err: 'Write refused (simulated)' };
-  }
+  const injectedFailure = (ctx) => contactWriteFailure(state(), ctx);
 
   router.add('GET', '/proc/contacts?a=update_stage', 'query', (ctx) => {
     const user = requireUser(ctx);
