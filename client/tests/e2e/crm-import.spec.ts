@@ -55,8 +55,13 @@ test('a CSV is mapped, tagged and imported: the matched contact is updated, the 
   await page.getByTestId('import-tags').fill('Imported Q2');
   await page.getByTestId('import-tags').press('Enter');
   await expect(tags).toContainText('Imported Q2');
-  // The list of known tags stays open while typing; Escape closes it.
-  await page.getByTestId('import-tags').press('Escape');
+  // The list of known tags stays open while typing; Escape closes it. Enter closes
+  // and reopens the list a moment later, so an Escape pressed right after it can
+  // land before the reopening: press again until the list is gone.
+  await expect(async () => {
+    await page.getByTestId('import-tags').press('Escape');
+    await expect(page.getByRole('listbox')).toHaveCount(0, { timeout: 1000 });
+  }).toPass({ timeout: 10_000 });
   await page.getByTestId('import-to-review').click();
   await expect(page.getByTestId('import-review-columns')).toContainText('Phone Mobile → Phone Mobile');
   await page.getByTestId('import-start').click();
