@@ -1,3 +1,4 @@
+import { availableParallelism } from 'node:os';
 import { defineConfig } from 'vitest/config';
 import vue from '@vitejs/plugin-vue';
 import { quasar, transformAssetUrls } from '@quasar/vite-plugin';
@@ -5,6 +6,9 @@ import { buildSettings } from './build-settings';
 import { routePreload } from './route-preload';
 
 const settings = buildSettings(process.env);
+
+// Unit tests that change process.env.TZ while they run.
+const SETS_TIME_ZONE = ['crm/journal/journal.test.ts', 'crm/pipeline/leads.test.ts'];
 
 export default defineConfig({
   base: '/',
@@ -30,8 +34,16 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
-    include: ['**/*.test.ts'],
-    exclude: ['node_modules/**', 'dist/**', 'tests/e2e/**'],
     setupFiles: ['tests/unit/setup.ts'],
+    // One worker per core: the default leaves one core idle on a two-core machine.
+    maxWorkers: availableParallelism(),
+    projects: [
+      // Worker threads start faster than processes, but share the process's time zone.
+      {
+        extends: true,
+        test: { name: 'unit', pool: 'threads', include: ['**/*.test.ts'], exclude: ['node_modules/**', 'dist/**', 'tests/e2e/**', ...SETS_TIME_ZONE] },
+      },
+      { extends: true, test: { name: 'zone', pool: 'forks', include: SETS_TIME_ZONE } },
+    ],
   },
 });

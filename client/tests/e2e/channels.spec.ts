@@ -167,7 +167,13 @@ async function foreignOrigin(): Promise<{ url: string; close: () => Promise<void
   });
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address() as AddressInfo;
-  return { url: `http://127.0.0.1:${port}/`, close: () => new Promise((r) => server.close(() => r())) };
+  return { url: `http://127.0.0.1:${port}/`, close: () =>
+      new Promise((r) => {
+        // The framed page's connection stays open for reuse; close it rather than wait it out.
+        server.close(() => r());
+        server.closeAllConnections();
+      }),
+  };
 }
 
 test('"chan_added" counts from the live platform, not from another origin, and shows the address as text', async ({ page }) => {
