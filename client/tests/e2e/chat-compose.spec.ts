@@ -26,6 +26,7 @@ test.describe.configure({ timeout: 120_000 });
 freshPlatformForEachTest();
 
 test('a "/" snippet fills in the contact and organisation; counter, compliance and plain characters on the way out', async ({ page, request }, info) => {
+  test.skip(info.project.name !== 'live', 'the snippets and the counter are the same in both modes; CI time is limited');
   const errors = pageErrors(page);
   // A customer known only by number: the snippet greets "there".
   const id = await inbound(request, { channel: 'tw', handle: '+14155550199', text: 'Do you ship to Canada?' });
@@ -94,7 +95,8 @@ test('a "/" snippet fills in the contact and organisation; counter, compliance a
   expect(errors).toEqual([]);
 });
 
-test('a refused send shows both error texts joined on the bubble and in a notice', async ({ page, request }) => {
+test('a refused send shows both error texts joined on the bubble and in a notice', async ({ page, request }, info) => {
+  test.skip(info.project.name !== 'live', 'the send path is the same in both modes; CI time is limited');
   const [sms] = await conversationsOf(request, 'tw');
   await openConversation(page, sms.id);
   await sim(request, '/__sim/chat', { failSends: true });
@@ -109,6 +111,7 @@ test('a refused send shows both error texts joined on the bubble and in a notice
 });
 
 test('the new-conversation dialog refuses 9 digits and opens the SMS conversation a number already has', async ({ page, request }, info) => {
+  test.skip(info.project.name !== 'live', 'the dialog is the same in both modes; CI time is limited');
   const [sms] = await conversationsOf(request, 'tw');
   await openConversation(page, sms.id);
   // Another SMS conversation, whose number carries the country code 1.

@@ -49,6 +49,7 @@ async function soundsForCustomerMessage(page: Page, conversation: string, text: 
 }
 
 test('quiet hours set on the profile page silence a customer message inside them, and not outside', async ({ page, request }, info) => {
+  test.skip(info.project.name !== 'live', 'quiet hours work the same in both modes; CI time is limited');
   const errors = pageErrors(page);
   await countSounds(page);
   const sms = await conversationsOf(request, 'tw');

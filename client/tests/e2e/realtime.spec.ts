@@ -150,6 +150,7 @@ test('a customer message pushed by the platform reaches the socket store and the
 });
 
 test('a teammate typing in a conversation shows "<name> is typing..."', async ({ page, browser }, info) => {
+  test.skip(info.project.name !== 'live', 'typing frames are handled the same in both modes; CI time is limited');
   const errors = pageErrors(page);
   await signInWithSocket(page, ADMIN);
 

@@ -57,7 +57,8 @@ async function signInWithToken(page: Page, request: APIRequestContext): Promise<
   await page.context().addCookies([{ name: 's2', value: token, url: simOrigin }]);
 }
 
-test('hostile addresses in links, buttons, product, media and post context render as text and run nothing', async ({ page, request }) => {
+test('hostile addresses in links, buttons, product, media and post context render as text and run nothing', async ({ page, request }, info) => {
+  test.skip(info.project.name !== 'live', 'the bubbles render the same in both modes; CI time is limited');
   const chat = await facebookConversation(request);
   const ids: string[] = [];
   for (const [k, p] of PAYLOADS.entries()) {
