@@ -14,20 +14,20 @@ freshPlatformForEachTest();
 
 const DAY_S = 86_400;
 
-/** Confirms the sales introduction when it is shown for the first visit of a section. */
-async function passIntro(page: Page): Promise<void> {
-  const confirm = page.getByTestId('sales-intro-confirm');
-  await confirm.or(page.getByTestId('crm-tabs')).first().waitFor();
-  if (await confirm.isVisible()) {
+/**
+ * Confirms the sales introduction whenever it shows. It opens on the first visit
+ * of each section once its dialog has mounted, which can be after the section
+ * itself is drawn, so it is handled whenever it gets in the way.
+ */
+async function confirmIntros(page: Page): Promise<void> {
+  await page.addLocatorHandler(page.getByTestId('sales-intro-confirm'), async (confirm) => {
     await confirm.click();
-    await expect(confirm).toBeHidden();
-  }
+  });
 }
 
 async function openTab(page: Page, tab: string): Promise<void> {
   await page.getByTestId(`crm-tab-${tab}`).click();
   await expect(page).toHaveURL(new RegExp(`tab=${tab}`));
-  await passIntro(page);
 }
 
 test('the to-do view lists an overdue lead, a logged call completes its day; the timelines place a 35-day lead', async ({ page, request }) => {
@@ -44,8 +44,8 @@ test('the to-do view lists an overdue lead, a logged call completes its day; the
   await page.goto('/#/signin');
   await fillSignIn(page, ADMIN);
   await expect(page).toHaveURL(/#\/chat$/);
+  await confirmIntros(page);
   await page.goto('/#/crm?tab=daily-todo');
-  await passIntro(page);
 
   // Day 4 without outreach: day 1 is three days late, and the tab's badge counts it.
   const item = page.getByTestId(`todo-item-${olive}`);
