@@ -71,7 +71,12 @@ function contactWriteFailure(state, ctx) {
   const how = takeContactWriteFailure(state);
   if (how === 'http') return { status: 500, json: { ok: false, err: 'simulated server error' } };
   if (how === 'ok-false') return { ok: false, err: 'Write refused (simulated)' };
-  const f = state.failContactWrites;
+  return takeWriteFailure(state.failContactWrites, ctx);
+}
+
+// Spends one of a module's injected write failures ({ mode, count }): "refuse"
+// answers {ok:false, err}, "http" answers HTTP 500, "drop" cuts the connection.
+function takeWriteFailure(f, ctx) {
   if (!f || !(f.count > 0)) return null;
   f.count -= 1;
   if (f.mode === 'drop') {
@@ -253,4 +258,4 @@ function register(router, sim) {
   });
 }
 
-module.exports = { register, mergeRecords, contactWriteFailure };
+module.exports = { register, mergeRecords, contactWriteFailure, takeWriteFailure };

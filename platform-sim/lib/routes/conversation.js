@@ -7,6 +7,7 @@
 const { httpError, requireUser } = require('../router');
 const { canSee } = require('../access');
 const { newId, nowSec } = require('../state');
+const { takeWriteFailure } = require('./contact-records');
 
 const ID = /^[0-9a-f]{24}$/;
 const text = (v) => (v === undefined || v === null ? '' : String(v).trim());
@@ -22,19 +23,8 @@ function register(router, sim) {
     return row;
   }
 
-  // The next `count` writes of this module fail: "refuse" answers {ok:false,
-  // err}, "http" answers HTTP 500, "drop" cuts the connection.
-  function injectedFailure(ctx) {
-    const f = state().failConversationWrites;
-    if (!f || !(f.count > 0)) return null;
-    f.count -= 1;
-    if (f.mode === 'drop') {
-      ctx.req.socket.destroy();
-      return { dropped: true };
-    }
-    if (f.mode === 'http') return { status: 500, json: { ok: false, err: 'simulated server error' } };
-    return { ok: false, err: 'Write refused (simulated)' };
-  }
+  // The next `count` writes of this module fail, as the contact writes do.
+  const injectedFailure = (ctx) => takeWriteFailure(state().failConversationWrites, ctx);
   const failed = (ctx) => {
     const f = injectedFailure(ctx);
     return f ? (f.dropped ? { value: undefined } : { value: f }) : null;
